@@ -1,0 +1,72 @@
+#pragma once
+// Loads content files: the scene build list, scenes, templates, shared assets and resources.
+// A wrong file is refused with its path, the JSON pointer of the fault and what was expected.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/registry.h"
+
+namespace tarvok::engine {
+
+// Loads one resource of a kind from its file; throws ContentError on a bad file.
+using ResourceLoader = std::function<std::shared_ptr<const void>(const std::filesystem::path& file)>;
+
+class ContentLoader {
+ public:
+  explicit ContentLoader(std::filesystem::path root);
+  ~ContentLoader();
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // content/build.json: the scene names in build order. Throws ContentError with the file.
+  const std::vector<std::string>& buildList();
+  int buildIndexOf(std::string_view sceneName);
+  std::filesystem::path sceneFile(std::string_view sceneName) const;
+
+  // Shared assets, loaded once per run; their run-time changes stay in memory.
+  SharedAsset* asset(std::string_view path);
+  std::vector<const SharedAsset*> loadedAssets() const;
+  TemplateRef templ(std::string_view path);
+
+  // Resource kinds (sprites, clips, ...) registered by the engine modules that own them. A path
+  // names a file below the content root (or the build's generated folder) without extension;
+  // the loader is given the file it found with one of the kind's extensions.
+  void registerResourceKind(std::string kind, std::vector<std::string> extensions, ResourceLoader loader);
+  std::shared_ptr<const void> resource(std::string_view kind, std::string_view path);
+  // Extra folders searched after the content root (generated art and sound).
+  void addSearchFolder(std::filesystem::path folder);
+  std::optional<std::filesystem::path> findFile(std::string_view path, const std::vector<std::string>& extensions) const;
+
+  // Reads and checks a JSON file; throws ContentError naming the file on a parse error.
+  static Json readJson(const std::filesystem::path& file);
+
+ private:
+  struct ResourceKindEntry {
+    std::vector<std::string> extensions;
+    ResourceLoader loader;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> cache;
+  };
+  std::filesystem::path root_;
+  std::vector<std::filesystem::path> searchFolders_;
+  std::optional<std::vector<std::string>> buildList_;
+  std::map<std::string, std::unique_ptr<SharedAsset>, std::less<>> assets_;
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
+  std::map<std::string, ResourceKindEntry, std::less<>> kinds_;
+};
+
+// A file-level error: the file, the JSON pointer and what was expected, as one line.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::filesystem::path& file, const ContentError& e);
+  FileError(const std::filesystem::path& file, const std::string& message);
+};
+
+}  // namespace tarvok::engine

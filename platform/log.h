@@ -1,0 +1,27 @@
+#pragma once
+// Log lines: stderr with a level and a subsystem tag, and the log file of the run.
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace tarvok {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+void logLine(LogLevel level, std::string_view tag, std::string_view message);
+
+template <class... Args>
+void logInfo(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
+  logLine(LogLevel::Info, tag, fmt::format(f, std::forward<Args>(args)...));
+}
+template <class... Args>
+void logWarning(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
+  logLine(LogLevel::Warning, tag, fmt::format(f, std::forward<Args>(args)...));
+}
+template <class... Args>
+void logError(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
+  logLine(LogLevel::Error, tag, fmt::format(f, std::forward<Args>(args)...));
+}
+
+}  // namespace tarvok
