@@ -12,10 +12,14 @@ function(tarvok_include_view target scope view)
   target_include_directories(${target} ${scope} "${dir}")
 endfunction()
 
-# All .cpp files below the given folders (relative to the project root).
+# All .cpp files below the given folders (or the given .cpp files themselves) (relative to the project root).
 function(tarvok_glob_sources out)
   set(result)
   foreach(folder IN LISTS ARGN)
+    if(folder MATCHES "\\.cpp$")
+      list(APPEND result "${PROJECT_SOURCE_DIR}/${folder}")
+      continue()
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
     list(APPEND result ${found})
   endforeach()
