@@ -70,6 +70,7 @@ class HostAccess {
 
   static RoutineHandle makeRoutineHandle(std::weak_ptr<RoutineHandle::State> s) { return RoutineHandle(std::move(s)); }
   static void setEnabledFlag(Component& c, bool enabled) { c.enabled_ = enabled; }
+  static void setSlot(Component& c, std::size_t slot) { c.slot_ = slot; }
 };
 
 }  // namespace tarvok::engine

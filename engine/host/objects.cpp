@@ -100,6 +100,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
                        parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                        parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
   }
+  if (HostAccess::building()) return;
   const bool nowActive = owner_->activeInHierarchy();
   if (!wasActive && nowActive) HostAccess::activate({owner_});
   if (wasActive && !nowActive) HostAccess::deactivate(*owner_);
