@@ -229,7 +229,9 @@ void Runtime::runDelayedCalls(float) {
     Component* owner = call.owner;
     const std::string method = call.method;
     if (call.period >= 0) {
-      call.due = std::max(call.due + call.period, now + std::max(call.period, 1e-6f));
+      // At most one call a frame: a period shorter than the frame does not pile up calls.
+      call.due += call.period;
+      if (call.due <= now) call.due = now + std::max(call.period, 1e-6f);
     } else {
       call.cancelled = true;
     }
