@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/content_loader.h"
+#include "engine/host/host_access.h"
 #include "platform/log.h"
 
 namespace tarvok::engine {
@@ -34,15 +35,6 @@ b2BodyType toB2(BodyType t) {
   return b2_dynamicBody;
 }
 
-// Calls the protected contact callbacks of any component. A pointer to a protected base member
-// named through a derived class may be used on any object of the base.
-struct ContactCalls : Component {
-  static void enter(Component& c, Collider& o) { (c.*(&ContactCalls::onTriggerEnter))(o); }
-  static void stay(Component& c, Collider& o) { (c.*(&ContactCalls::onTriggerStay))(o); }
-  static void exit(Component& c, Collider& o) { (c.*(&ContactCalls::onTriggerExit))(o); }
-  static void begin(Component& c, const Collision& o) { (c.*(&ContactCalls::onCollisionBegin))(o); }
-  static void end(Component& c, const Collision& o) { (c.*(&ContactCalls::onCollisionEnd))(o); }
-};
 
 void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
   p.m_count = g.count;
@@ -141,6 +133,15 @@ void PhysicsSystem::sceneUnloading() {
 }
 
 void PhysicsSystem::sceneLoaded() {
+  const Json& settings = runtime_.sceneSettings();
+  if (settings.is_object() && settings.contains("gravity")) {
+    const Json& g = settings["gravity"];
+    if (g.is_array() && g.size() == 2 && g[0].is_number() && g[1].is_number())
+      setGravity({g[0].get<float>(), g[1].get<float>()});
+    else
+      logError("physics", "scene "{}": at "/settings/gravity": expected [x, y] numbers; using (0, -9.81)",
+               runtime_.activeScene().name());
+  }
   // Persistent objects' bodies come back into the new world at once, so queries work in onStart.
   ensureWorld();
   syncIn();
@@ -623,13 +624,13 @@ void PhysicsSystem::deliver(const Event& e, bool checkPair) {
     const std::size_t count = components.size();
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
       Component& c = *components[i];
-      if (!c.isActiveAndEnabled()) continue;
+      if (!HostAccess::live(c) || HostAccess::destroying(c) || !c.isActiveAndEnabled()) continue;
       switch (e.kind) {
-        case K::TriggerEnter: ContactCalls::enter(c, *other); break;
-        case K::TriggerStay: ContactCalls::stay(c, *other); break;
-        case K::TriggerExit: ContactCalls::exit(c, *other); break;
-        case K::CollisionBegin: ContactCalls::begin(c, collision); break;
-        case K::CollisionEnd: ContactCalls::end(c, collision); break;
+        case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
+        case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
+        case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
+        case K::CollisionBegin: HostAccess::callCollisionBegin(c, collision); break;
+        case K::CollisionEnd: HostAccess::callCollisionEnd(c, collision); break;
       }
       if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
     }
