@@ -140,9 +140,10 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
     return false;
   }
 
-  // Tear down the old scene (not the persistent objects).
-  for (SceneObject* root : active_->rootObjects()) HostAccess::destroyNow(*root);
+  // Tear down the old scene (not the persistent objects). Systems hear of it first, as runtime.h
+  // promises, so that physics drops its world without reporting contacts of a dying scene.
   for (auto& s : systems_) s->sceneUnloading();
+  for (SceneObject* root : active_->rootObjects()) HostAccess::destroyNow(*root);
   active_ = std::move(next);
   sceneSettings_ = std::move(settings);
   app_.sceneLoadTime_ = app_.time_;
@@ -297,10 +298,10 @@ void Runtime::shutdown() {
     Component* c = impl_->components[i];
     if (c && HostAccess::live(*c)) HostAccess::callApplicationQuit(*c);
   }
+  for (auto& s : systems_) s->sceneUnloading();
   for (Scene* s : {active_.get(), persistent_.get()}) {
     for (SceneObject* root : s->rootObjects()) HostAccess::destroyNow(*root);
   }
-  for (auto& s : systems_) s->sceneUnloading();
   impl_->compact();
 }
 
