@@ -139,7 +139,7 @@ void PhysicsSystem::sceneLoaded() {
     if (g.is_array() && g.size() == 2 && g[0].is_number() && g[1].is_number())
       setGravity({g[0].get<float>(), g[1].get<float>()});
     else
-      logError("physics", "scene "{}": at "/settings/gravity": expected [x, y] numbers; using (0, -9.81)",
+      logError("physics", "scene \"{}\": at \"/settings/gravity\": expected [x, y] numbers; using (0, -9.81)",
                runtime_.activeScene().name());
   }
   // Persistent objects' bodies come back into the new world at once, so queries work in onStart.
@@ -188,6 +188,17 @@ void PhysicsSystem::attach(PhysicsBody& component) {
   bodyByObject_[&component.object()] = &s;
   ++ownerEpoch_;
   createBody(s);
+  // Colliders already on this object or below it join the body now, so that its mass is right
+  // for forces applied before the next step.
+  for (auto& shape : shapes_) {
+    for (const Transform* t = &shape->component->transform(); t; t = t->parent()) {
+      if (&t->object() != &component.object()) continue;
+      bindShape(*shape);
+      break;
+    }
+  }
+  if (s.massDirty) updateMass(s);
+  dispatchNow();
 }
 
 void PhysicsSystem::createBody(BodyState& s) {
@@ -371,7 +382,8 @@ void PhysicsSystem::bindShape(ShapeState& s) {
   const bool trigger = c.isTrigger_;
   if (!s.fixture || !(spec == s.builtSpec) || !samePlacement(rel, s.builtRel)) {
     rebuildFixture(s, *anchor, spec, rel);
-  } else if (trigger != s.builtTrigger) {
+  }
+  if (trigger != s.builtTrigger) {
     s.fixture->SetSensor(trigger);
     s.fixture->SetDensity(trigger ? 0.0f : 1.0f);
     s.builtTrigger = trigger;
