@@ -494,21 +494,21 @@ void PhysicsSystem::syncOut() {
     if (p == s.frame.position && angle == s.frame.angle) continue;
     Transform& t = s.component->transform();
     t.setPosition(Vec3(p.x, p.y, s.seenZ));
-    if (angle != s.frame.angle) {
-      const float turn = angle - s.frame.angle;
-      t.setRotation(glm::angleAxis(turn, Vec3(0, 0, 1)) * t.rotation());
-      // The picture-plane image turns by the same angle.
-      const float cs = std::cos(turn), sn = std::sin(turn);
-      const Affine2 o = s.seen;
-      s.seen.a = cs * o.a - sn * o.c;
-      s.seen.b = cs * o.b - sn * o.d;
-      s.seen.c = sn * o.a + cs * o.c;
-      s.seen.d = sn * o.b + cs * o.d;
-      s.selfRelValid = false;
-    }
-    s.seen.tx = p.x;
-    s.seen.ty = p.y;
+    const bool turned = angle != s.frame.angle;
+    const float turn = angle - s.frame.angle;
     s.frame = {p, angle};
+    if (turned || t.parent()) {
+      if (turned) {
+        t.setRotation(glm::normalize(glm::angleAxis(turn, Vec3(0, 0, 1)) * t.rotation()));
+        s.selfRelValid = false;
+      }
+      // Read back what the transform now says, so that rounding is not taken for a move by code
+      // (which would teleport the body and keep it from ever sleeping).
+      s.seen = affineFromMatrix(t.localToWorldMatrix());
+    } else {
+      s.seen.tx = p.x;  // a root object's position is stored as given
+      s.seen.ty = p.y;
+    }
   }
 }
 
