@@ -3,16 +3,20 @@
 namespace tarvok::engine {
 
 namespace {
-void clearEdges(std::map<std::string, ButtonState, std::less<>>& buttons) {
-  for (auto& [name, b] : buttons) b.pressedThisFrame = b.releasedThisFrame = false;
+template <class Map>
+void settle(Map& buttons) {
+  for (auto& [name, b] : buttons) {
+    b.pressedThisFrame = false;
+    b.releasedThisFrame = false;
+  }
 }
 }  // namespace
 
 void InputState::beginFrame() {
-  clearEdges(keys);
-  clearEdges(actionButtons);
-  clearEdges(touchButtons);
-  for (auto& [id, pad] : gamepads) clearEdges(pad.buttons);
+  settle(keys);
+  settle(actionButtons);
+  settle(touchButtons);
+  for (auto& [id, pad] : gamepads) settle(pad.buttons);
   pointerEvents.clear();
 }
 
