@@ -1,12 +1,15 @@
 #include "engine/setup.h"
 
+#include "engine/audio/install.h"
 #include "engine/host/runtime.h"
+#include "engine/input/install.h"
 
 namespace tarvok::engine {
 
 void installEngine(Runtime& runtime) {
   // Each module adds one line here: its install function (engine/<module>/install.h).
-  (void)runtime;
+  installInput(runtime);
+  installAudio(runtime);
 }
 
 }  // namespace tarvok::engine

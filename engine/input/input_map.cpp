@@ -208,7 +208,14 @@ InputMap mergeInputMaps(InputMap base, const InputMap& override) {
 
 InputMap loadInputMap(const std::filesystem::path& defaults, const std::optional<std::filesystem::path>& override) {
   std::string error;
-  std::optional<InputMap> base = readMapFile(defaults, error);
+  std::optional<InputMap> base;
+  if (!std::filesystem::exists(defaults)) {
+    // A content tree without controls (a test's): touch and scripts still drive the game.
+    logLine(LogLevel::Debug, "input", "no input map at " + defaults.string());
+    base = InputMap{};
+  } else {
+    base = readMapFile(defaults, error);
+  }
   if (!base) {
     logError("input", "{}; keys and gamepads do nothing until the input map is fixed", error);
     base = InputMap{};

@@ -44,7 +44,7 @@ InputMap parseInputMap(const Json& json);
 InputMap mergeInputMaps(InputMap base, const InputMap& override);
 
 // Reads the defaults and an optional override file. A broken or unreadable override is logged and
-// ignored; broken defaults are logged and give an empty map. Never throws.
+// ignored; broken defaults are logged and give an empty map (missing ones quietly so). Never throws.
 InputMap loadInputMap(const std::filesystem::path& defaults, const std::optional<std::filesystem::path>& override);
 
 // The user's override file: $TARVOK_CONFIG_DIR, else $XDG_CONFIG_HOME/tarvok, else
