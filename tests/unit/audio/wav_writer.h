@@ -12,6 +12,7 @@ inline void writeSineWav(const std::filesystem::path& file, double seconds, doub
                          int rate = 44100, int channels = 2, double frequency = 440) {
   const auto frames = static_cast<std::uint32_t>(seconds * rate);
   const std::uint32_t dataBytes = frames * channels * 2;
+  std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
   auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
