@@ -2,12 +2,13 @@
 // step-1 work of a frame (the shipped map, a gamepad and held keys, the registry rolled over)
 // against a baseline loop that only clears the input state.
 
+#include "platform/input.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "engine/input/input_system.h"
-#include "platform/input.h"
 #include "platform/touch.h"
 
 namespace {

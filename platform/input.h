@@ -22,7 +22,7 @@ class InputAccess;
 }
 
 enum class ControllerType {
-  None,      // nothing used yet this run
+  None,  // nothing used yet this run
   Keyboard,
   Mouse,     // also touches on a desktop
   Joystick,  // gamepads

@@ -35,7 +35,8 @@ std::shared_ptr<const AudioClip> readWav(const std::filesystem::path& file, cons
       rate = static_cast<int>(le32(body + 4));
       blockAlign = le16(body + 12);
     } else if (std::memcmp(&b[pos], "data", 4) == 0) {
-      if (channels <= 0 || rate <= 0 || blockAlign <= 0) throw ContentError("a WAV file with its format before its data");
+      if (channels <= 0 || rate <= 0 || blockAlign <= 0)
+        throw ContentError("a WAV file with its format before its data");
       // A truncated file plays what it has.
       const std::size_t bytes = std::min<std::size_t>(size, b.size() - (pos + 8));
       return std::make_shared<AudioClip>(file, rate, channels, double(bytes / blockAlign) / rate);

@@ -126,7 +126,8 @@ Json AudioSystem::dump() const {
   }
   Json effects = effectsStarted_;
   effectsStarted_.clear();
-  Json db = std::isfinite(masterDb_) ? Json(masterDb_) : Json(std::isnan(masterDb_) ? "nan" : (masterDb_ < 0 ? "-inf" : "inf"));
+  Json db = std::isfinite(masterDb_) ? Json(masterDb_)
+                                     : Json(std::isnan(masterDb_) ? "nan" : (masterDb_ < 0 ? "-inf" : "inf"));
   return {{"masterVolume", db},
           {"masterGain", masterGain_},
           {"voices", voices_.size()},

@@ -14,12 +14,16 @@ namespace {
 // Key names as the backends report them: SDL key names, lower-cased.
 const std::set<std::string, std::less<>>& keyNames() {
   static const std::set<std::string, std::less<>> names = [] {
-    std::set<std::string, std::less<>> n = {
-        "return", "escape", "backspace", "tab", "space", "left", "right", "up", "down", "insert", "delete",
-        "home", "end", "pageup", "pagedown", "pause", "printscreen", "scrolllock", "capslock", "numlockclear",
-        "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", "left gui", "right gui",
-        "menu", "keypad enter", "keypad +", "keypad -", "keypad *", "keypad /", "keypad .", "-", "=", "[", "]",
-        "\\", ";", "'", ",", ".", "/", "`"};
+    std::set<std::string, std::less<>> n = {"return",     "escape",      "backspace",  "tab",        "space",
+                                            "left",       "right",       "up",         "down",       "insert",
+                                            "delete",     "home",        "end",        "pageup",     "pagedown",
+                                            "pause",      "printscreen", "scrolllock", "capslock",   "numlockclear",
+                                            "left shift", "right shift", "left ctrl",  "right ctrl", "left alt",
+                                            "right alt",  "left gui",    "right gui",  "menu",       "keypad enter",
+                                            "keypad +",   "keypad -",    "keypad *",   "keypad /",   "keypad .",
+                                            "-",          "=",           "[",          "]",          "\\",
+                                            ";",          "'",           ",",          ".",          "/",
+                                            "`"};
     for (char c = 'a'; c <= 'z'; ++c) n.insert(std::string(1, c));
     for (char c = '0'; c <= '9'; ++c) {
       n.insert(std::string(1, c));
@@ -31,9 +35,27 @@ const std::set<std::string, std::less<>>& keyNames() {
   return names;
 }
 
-constexpr std::array kGamepadButtons = {"a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
-                                        "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
-                                        "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad"};
+constexpr std::array kGamepadButtons = {"a",
+                                        "b",
+                                        "x",
+                                        "y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "leftstick",
+                                        "rightstick",
+                                        "leftshoulder",
+                                        "rightshoulder",
+                                        "dpup",
+                                        "dpdown",
+                                        "dpleft",
+                                        "dpright",
+                                        "misc1",
+                                        "paddle1",
+                                        "paddle2",
+                                        "paddle3",
+                                        "paddle4",
+                                        "touchpad"};
 constexpr std::array kGamepadAxes = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
 
 std::vector<std::string> names(const Json& j, bool (*valid)(std::string_view), const char* what) {

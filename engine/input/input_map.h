@@ -31,7 +31,7 @@ struct ActionBinding {
 
 struct InputMap {
   float deadZone = 0.2f;
-  bool deadZoneSet = false;  // the file named one (an override's then wins)
+  bool deadZoneSet = false;            // the file named one (an override's then wins)
   std::vector<ActionBinding> actions;  // the input player's actions
   std::vector<ActionBinding> touch;    // touch registry names fed from keys and gamepads
 

@@ -243,11 +243,16 @@ void setAction(InputPlayer::Action& a, float value, bool held) {
 
 const char* controllerName(ControllerType t) {
   switch (t) {
-    case ControllerType::Keyboard: return "keyboard";
-    case ControllerType::Mouse: return "mouse";
-    case ControllerType::Joystick: return "joystick";
-    case ControllerType::Custom: return "custom";
-    case ControllerType::None: break;
+    case ControllerType::Keyboard:
+      return "keyboard";
+    case ControllerType::Mouse:
+      return "mouse";
+    case ControllerType::Joystick:
+      return "joystick";
+    case ControllerType::Custom:
+      return "custom";
+    case ControllerType::None:
+      break;
   }
   return "none";
 }

@@ -29,8 +29,8 @@ class InputSystem : public System {
 
  private:
   InputMap map_;
-  std::map<std::string, bool, std::less<>> touchHeld_;     // per map-fed touch button: held last frame
-  std::map<std::string, float, std::less<>> touchValue_;   // per map-fed touch axis: value last written
+  std::map<std::string, bool, std::less<>> touchHeld_;    // per map-fed touch button: held last frame
+  std::map<std::string, float, std::less<>> touchValue_;  // per map-fed touch axis: value last written
 };
 
 // Forgets every player (their actions and gamepads) and the last active controller.

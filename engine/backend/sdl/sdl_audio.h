@@ -2,13 +2,13 @@
 // The audio device on SDL2_mixer: every voice on its own mixer channel (more are added when a
 // busy moment needs them, so no one-shot is dropped), the master gain applied after mixing.
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include "engine/audio/audio_device.h"
 

@@ -74,7 +74,8 @@ bool handleSdlInputEvent(const SDL_Event& event, InputState& input) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       auto it = input.gamepads.find(event.cbutton.which);
-      const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      const char* name =
+          SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
       if (it != input.gamepads.end() && name) {
         InputState::press(it->second.buttons[name], event.type == SDL_CONTROLLERBUTTONDOWN);
       }

@@ -1,12 +1,12 @@
 // Voices and their state as sources see it, identical with and without a device: play, stop,
 // loop, volume, clips ending, overlapping one-shots, the master volume and the dump.
 
+#include "engine/audio/audio_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "engine/audio/audio_system.h"
 
 namespace tarvok::engine {
 namespace {

@@ -8,8 +8,8 @@
 
 namespace tarvok::test {
 
-inline void writeSineWav(const std::filesystem::path& file, double seconds, double amplitude = 0.5,
-                         int rate = 44100, int channels = 2, double frequency = 440) {
+inline void writeSineWav(const std::filesystem::path& file, double seconds, double amplitude = 0.5, int rate = 44100,
+                         int channels = 2, double frequency = 440) {
   const auto frames = static_cast<std::uint32_t>(seconds * rate);
   const std::uint32_t dataBytes = frames * channels * 2;
   std::filesystem::create_directories(file.parent_path());
@@ -29,7 +29,8 @@ inline void writeSineWav(const std::filesystem::path& file, double seconds, doub
   out.write("data", 4);
   u32(dataBytes);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    const auto s = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / rate)));
+    const auto s =
+        static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / rate)));
     for (int c = 0; c < channels; ++c) u16(static_cast<std::uint16_t>(s));
   }
 }

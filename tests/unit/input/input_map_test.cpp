@@ -1,11 +1,11 @@
 // Parsing the input map: the shipped defaults, a table of broken maps, and the user's override.
 
+#include "engine/input/input_map.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "engine/input/input_map.h"
 
 namespace tarvok::engine {
 namespace {
@@ -77,14 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenMap{R"({"actions": {"Jump": {"kind": "button", "keys": ["spacebar"]}}})", "/actions/Jump/keys/0",
                   "a key name"},
         BrokenMap{R"({"actions": {"Jump": {"kind": "button", "keys": "space"}}})", "/actions/Jump/keys", "an array"},
-        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "buttons": ["triangle"]}}})",
-                  "/actions/Jump/buttons/0", "a gamepad button name"},
-        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "negativeKeys": ["a"]}}})",
-                  "/actions/Jump/negativeKeys", "no \"negativeKeys\" on a button"},
+        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "buttons": ["triangle"]}}})", "/actions/Jump/buttons/0",
+                  "a gamepad button name"},
+        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "negativeKeys": ["a"]}}})", "/actions/Jump/negativeKeys",
+                  "no \"negativeKeys\" on a button"},
         BrokenMap{R"({"actions": {"Move Horizontal": {"kind": "axis", "axes": ["-stick"]}}})",
                   "/actions/Move Horizontal/axes/0", "a gamepad axis name"},
-        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "key": ["a"]}}})", "/actions/Jump/key",
-                  "not \"key\""},
+        BrokenMap{R"({"actions": {"Jump": {"kind": "button", "key": ["a"]}}})", "/actions/Jump/key", "not \"key\""},
         BrokenMap{R"({"touch": {"TouchSubmit": 5}})", "/touch/TouchSubmit", "an object"}));
 
 class InputMapFiles : public testing::Test {

@@ -11,7 +11,8 @@ namespace tarvok {
 namespace {
 
 TEST(InputInTheRuntime, KeysFromTheContentMapReachPlayerZeroEachFrame) {
-  testing::TestRuntime rt(std::map<std::string, std::string>{{"input_map.json", R"({"actions": {"Jump": {"kind": "button", "keys": ["space"]}},
+  testing::TestRuntime rt(std::map<std::string, std::string>{
+      {"input_map.json", R"({"actions": {"Jump": {"kind": "button", "keys": ["space"]}},
       "touch": {"TouchSubmit": {"kind": "button", "keys": ["x"]}}})"}});
   rt.loadObjects("[]");
   engine::InputState::press(rt->input().keys["space"], true);
@@ -29,7 +30,8 @@ TEST(InputInTheRuntime, KeysFromTheContentMapReachPlayerZeroEachFrame) {
 }
 
 TEST(InputInTheRuntime, ABrokenContentMapLeavesTouchAndScriptsWorking) {
-  testing::TestRuntime rt(std::map<std::string, std::string>{{"input_map.json", R"({"actions": {"Jump": {"kind": "jump"}}})"}});
+  testing::TestRuntime rt(
+      std::map<std::string, std::string>{{"input_map.json", R"({"actions": {"Jump": {"kind": "jump"}}})"}});
   rt.loadObjects("[]");
   engine::InputState::press(rt->input().keys["space"], true);
   rt->input().touchAxes["TouchHorizontal"] = -1;
