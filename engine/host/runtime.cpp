@@ -165,6 +165,7 @@ void Runtime::frame(float unscaledDeltaTime) {
   app_.unscaledTime_ += unscaledDeltaTime;
   ++app_.frameCount_;
 
+  for (auto& s : systems_) s->readInput(input_, unscaledDeltaTime);
   runPhysics(clock.physicsSteps);
   runStarts();
   runFrameTicks();
