@@ -1,0 +1,13 @@
+#include "common.h"
+namespace tarvok::assets {
+void makeEnemies(Output&) {}
+void makeBosses(Output&) {}
+void makeProps(Output&) {}
+void makeEffects(Output&) {}
+void makeCities(Output&) {}
+void makeHud(Output&) {}
+void makeUi(Output&) {}
+void makeFrontEnd(Output&) {}
+void makeSounds(Output&) {}
+void makeMusic(Output&) {}
+}
