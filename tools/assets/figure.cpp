@@ -171,8 +171,8 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
                           : (d.y < -hr * 0.1f ? beardC : hairC));
       else if (inHead)
         img.set(x, y, look.skin);
-      if (look.headband && inHead && d.y > hr * 0.05f && d.y < hr * 0.42f) img.set(x, y, look.accent);
-      if (look.headband && d.x < -hr && d.x > -hr - 6 * s && std::fabs(d.y - hr * 0.2f + (d.x + hr) * 0.25f) < 1.1f * s)
+      if (look.headband && inHead && d.y > hr * 0.32f && d.y < hr * 0.62f && d.x > -hr * 0.9f) img.set(x, y, look.accent);
+      if (look.headband && d.x < -hr && d.x > -hr - 6 * s && std::fabs(d.y - hr * 0.45f + (d.x + hr) * 0.3f) < 0.9f * s)
         img.set(x, y, look.accent);  // the headband's tails
     }
   // Face: eye, brow, nose, mouth.

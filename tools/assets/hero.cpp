@@ -91,8 +91,8 @@ Frames figureFrames(const std::vector<Pose>& poses) {
 }
 
 Image shieldFrame(float radius, float shimmer, float alpha) {
-  Image img(84, 84);
-  const float c = 42;
+  Image img(96, 96);
+  const float c = 48;
   const uint8_t a = uint8_t(std::clamp(alpha, 0.f, 1.f) * 255);
   ring(img, c, c, radius - 3, radius, withAlpha(hex(0x80e8ff), uint8_t(a * 0.9f)));
   ring(img, c, c, radius - 6, radius - 3, withAlpha(hex(0x40b0f0), uint8_t(a * 0.45f)));
@@ -231,7 +231,7 @@ void makeHero(Output& out) {
   // Shield bubble: grow, shimmer, pop.
   {
     Frames start, loop, end;
-    for (int i = 0; i < 4; ++i) start.push_back(shieldFrame(12 + 9.f * float(i + 1), 0, 0.4f + 0.15f * float(i)));
+    for (int i = 0; i < 4; ++i) start.push_back(shieldFrame(12 + 7.f * float(i + 1), 0, 0.4f + 0.15f * float(i)));
     for (int i = 0; i < 6; ++i) loop.push_back(shieldFrame(40 - (i % 2 ? 1.f : 0.f), float(i) / 6.f, 0.9f));
     for (int i = 0; i < 4; ++i) end.push_back(shieldFrame(40 + 2.f * float(i), 0.5f, 0.8f - 0.2f * float(i)));
     a.addClip("shield_start", start, 12, false, 0.5f, 0.5f);

@@ -4,7 +4,6 @@ void makeEnemies(Output&) {}
 void makeBosses(Output&) {}
 void makeProps(Output&) {}
 void makeEffects(Output&) {}
-void makeCities(Output&) {}
 void makeHud(Output&) {}
 void makeUi(Output&) {}
 void makeFrontEnd(Output&) {}

@@ -21,6 +21,10 @@ using namespace tarvok::gen;
 
 namespace {
 
+bool d_hero_loaded = false;
+nlohmann::json heroDesc;
+Image heroImg;
+
 std::vector<uint8_t> readBytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   if (!f) throw std::runtime_error("cannot read " + p.string());
@@ -47,7 +51,7 @@ Cell spriteCell(const Image& atlas, const nlohmann::json& s, const std::string& 
   const auto& r = s.at("rect");
   const int w = r[2], h = r[3];
   const Image sprite = atlas.cropped(r[0], r[1], w, h);
-  const int scale = std::max(1, std::min(3, 96 / std::max(w, h)));
+  const int scale = std::clamp(128 / std::max(w, h), 1, 4);
   Image cell(w * scale, h * scale);
   for (int y = 0; y < cell.height(); ++y)
     for (int x = 0; x < cell.width(); ++x)
@@ -94,7 +98,7 @@ void renderSheet(const fs::path& root, const std::string& name) {
   for (auto& [sn, s] : sprites.items())
     if (!used.count(sn)) lone.push_back(spriteCell(*atlas, s, sn));
 
-  constexpr int kMaxWidth = 1600, kGap = 8, kLabel = 10;
+  constexpr int kMaxWidth = 1400, kGap = 8, kLabel = 10;
   // Lone sprites wrap into rows of at most kMaxWidth.
   std::vector<std::pair<std::string, std::vector<Cell>>> loneRows;
   {
@@ -137,6 +141,41 @@ void renderSheet(const fs::path& root, const std::string& name) {
   writePng(root / "contact_sheets" / (name + ".png"), sheet);
 }
 
+// A street scene of each city at game scale (10 x 5.6 units): sky, the parallax layers, the ground and
+// the hero, to judge how the pieces read together.
+void renderCityScene(const fs::path& root, const std::string& city) {
+  auto load = [&](const std::string& atlas) {
+    const auto desc = readJson(root / "art" / (atlas + ".json"));
+    auto img = decodePng(readBytes(root / "art" / desc.at("image").get<std::string>()));
+    if (!img) throw std::runtime_error(atlas + ".png: cannot decode");
+    return std::pair{desc, *img};
+  };
+  const auto [cd, ci] = load(city);
+  auto sprite = [&](const nlohmann::json& d, const Image& img, const std::string& n) {
+    const auto& r = d.at("sprites").at(n).at("rect");
+    return img.cropped(r[0], r[1], r[2], r[3]);
+  };
+  Image scene(640, 358);
+  scene.copy(sprite(cd, ci, "bg_sky"), 0, 0);
+  const Image far = sprite(cd, ci, "bg_far"), mid = sprite(cd, ci, "bg_mid"), nearL = sprite(cd, ci, "bg_near");
+  scene.blit(far, -100, 358 - 64 - far.height() + 10);
+  scene.blit(far, 540, 358 - 64 - far.height() + 10);
+  scene.blit(mid, -220, 358 - 64 - mid.height() + 20);
+  scene.blit(mid, 420, 358 - 64 - mid.height() + 20);
+  scene.blit(nearL, -40, 358 - 64 - nearL.height() + 8);
+  scene.blit(nearL, 600, 358 - 64 - nearL.height() + 8);
+  const Image ground = sprite(cd, ci, "ground"), left = sprite(cd, ci, "ground_right"), pit = sprite(cd, ci, "pit");
+  for (int x = 0; x < 640; x += 64) scene.blit(x == 384 ? left : (x == 448 ? pit : ground), x, 358 - 64);
+  const Image plat = sprite(cd, ci, "platform");
+  scene.blit(plat, 448, 200);
+  scene.blit(plat, 512, 200);
+  if (d_hero_loaded) {
+    scene.blit(sprite(heroDesc, heroImg, "idle_0"), 120, 358 - 64 - 64);
+    scene.blit(sprite(heroDesc, heroImg, "run_2"), 220, 358 - 64 - 64);
+  }
+  writePng(root / "contact_sheets" / (city + "_scene.png"), scene.scaled(2));
+}
+
 Sound readWav(const fs::path& p) {
   const auto b = readBytes(p);
   auto u32 = [&](size_t i) { return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24; };
@@ -174,6 +213,13 @@ int main(int argc, char** argv) {
     fs::remove_all(root / "contact_sheets");
     fs::create_directories(root / "contact_sheets");
     for (auto& [name, _] : manifest.at("atlases").items()) renderSheet(root, name);
+    if (manifest.at("atlases").contains("hero")) {
+      heroDesc = readJson(root / "art" / "hero.json");
+      heroImg = *decodePng(readBytes(root / "art" / "hero.png"));
+      d_hero_loaded = true;
+    }
+    for (auto& [name, _] : manifest.at("atlases").items())
+      if (name.rfind("city_", 0) == 0) renderCityScene(root, name);
 
     std::ofstream report(root / "audio_report.txt");
     report << "clip                                seconds   peak dBFS  loudness dBFS (gated RMS)\n";
