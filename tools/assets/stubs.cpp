@@ -7,6 +7,4 @@ void makeEffects(Output&) {}
 void makeHud(Output&) {}
 void makeUi(Output&) {}
 void makeFrontEnd(Output&) {}
-void makeSounds(Output&) {}
-void makeMusic(Output&) {}
 }
