@@ -19,6 +19,8 @@ using namespace tarvok::gen;
 struct Output {
   std::vector<Atlas> atlases;
   std::vector<std::pair<std::string, Sound>> sounds;
+  // Stand-alone images written as art/<name>.png (the window icon).
+  std::vector<std::pair<std::string, Image>> images;
   // Animation notes for content authors (which frames emit dust, where events belong).
   std::vector<std::pair<std::string, std::string>> notes;
 };

@@ -139,7 +139,7 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
       switch (look.hair_style) {
         case 0:  // short spiky
           hair = (inHead && (d.y > hr * 0.25f || (d.x < -hr * 0.2f && d.y > -hr * 0.4f))) ||
-                 (d.y > 0 && d.y < hr + 2.5f * s && r2 < (hr + 2.f * s) * (hr + 2.f * s) &&
+                 (d.y > 0 && (!inHead || d.y > hr * 0.6f) && d.y < hr + 2.5f * s && r2 < (hr + 2.f * s) * (hr + 2.f * s) &&
                   int(std::floor((d.x + 20) / (2.5f * s))) % 2 == 0 && d.x < hr * 0.6f);
           break;
         case 1: hair = false; break;

@@ -24,6 +24,7 @@ Output runStep(void (*step)(Output&), const fs::path& root) {
   Output out;
   step(out);
   for (const Atlas& a : out.atlases) a.write(root / "art");
+  for (auto& [name, img] : out.images) writePng(root / "art" / (name + ".png"), img);
   for (auto& [name, sound] : out.sounds) {
     const bool music = name.rfind("music/", 0) == 0;
     normalize(sound, music ? kMusicLoudness : kSfxLoudness, -1.0);
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
                                    {"loop", name.rfind("music/", 0) == 0}};
       }
       for (auto& [k, v] : r.notes) manifest["notes"][k] = v;
+      for (auto& [name, _] : r.images) manifest["images"][name] = "art/" + name + ".png";
     }
     // Written last: the build treats the manifest as the sign that generation finished.
     std::ofstream f(root / "manifest.json");

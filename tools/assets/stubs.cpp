@@ -1,6 +1,0 @@
-#include "common.h"
-namespace tarvok::assets {
-void makeHud(Output&) {}
-void makeUi(Output&) {}
-void makeFrontEnd(Output&) {}
-}
