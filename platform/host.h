@@ -102,10 +102,10 @@ class RoutineHandle {
   RoutineHandle() = default;
   bool running() const;
   void stop();
+  struct State;  // the engine's
 
  private:
   friend class engine::HostAccess;
-  struct State;
   explicit RoutineHandle(std::weak_ptr<State> s) : state_(std::move(s)) {}
   std::weak_ptr<State> state_;
 };
@@ -171,7 +171,7 @@ class Component : public Tracked {
 
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::uint64_t serial_ = 0;  // creation order
+  std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
   bool enabled_ = true;
   bool created_ = false;     // onCreate has run
   bool live_ = false;        // onEnable has run and onDisable has not

@@ -16,8 +16,11 @@
 
 namespace tarvok::engine {
 
+class ContentLoader;
 // Loads one resource of a kind from its file; throws ContentError on a bad file.
 using ResourceLoader = std::function<std::shared_ptr<const void>(const std::filesystem::path& file)>;
+// Loads one resource from its content path, finding its files itself (an atlas sprite, say).
+using ResourcePathLoader = std::function<std::shared_ptr<const void>(std::string_view path, ContentLoader& content)>;
 
 class ContentLoader {
  public:
@@ -40,6 +43,8 @@ class ContentLoader {
   // names a file below the content root (or the build's generated folder) without extension;
   // the loader is given the file it found with one of the kind's extensions.
   void registerResourceKind(std::string kind, std::vector<std::string> extensions, ResourceLoader loader);
+  void registerResourceKind(std::string kind, ResourcePathLoader loader);
+  bool hasResourceKind(std::string_view kind) const { return kinds_.contains(kind); }
   std::shared_ptr<const void> resource(std::string_view kind, std::string_view path);
   // Extra folders searched after the content root (generated art and sound).
   void addSearchFolder(std::filesystem::path folder);
@@ -50,8 +55,7 @@ class ContentLoader {
 
  private:
   struct ResourceKindEntry {
-    std::vector<std::string> extensions;
-    ResourceLoader loader;
+    ResourcePathLoader loader;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> cache;
   };
   std::filesystem::path root_;

@@ -46,6 +46,8 @@ class System {
 
 struct RuntimeConfig {
   std::filesystem::path contentRoot = "content";
+  std::vector<std::filesystem::path> extraContentFolders;  // generated art and sound
+  std::filesystem::path dataDir;                           // the settings store lives here
   std::uint64_t seed = 1;
 };
 
@@ -99,6 +101,8 @@ class Runtime {
   void shutdown();
 
   Scene& activeScene() { return *active_; }
+  // The "settings" object of the loaded scene file (gravity and the like); null when absent.
+  const Json& sceneSettings() const { return sceneSettings_; }
   Scene& persistentScene() { return *persistent_; }
   std::int64_t physicsStepsTaken() const { return physicsSteps_; }
 
@@ -130,6 +134,7 @@ class Runtime {
   std::int64_t physicsSteps_ = 0;
   float physicsAccumulator_ = 0;
   std::optional<std::string> pendingScene_;
+  Json sceneSettings_;
   bool shutDown_ = false;
 
   friend class HostAccess;

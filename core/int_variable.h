@@ -1,0 +1,15 @@
+#pragma once
+// A shared asset holding one integer (score, lives, startLives, maxLives).
+
+#include "platform/registry.h"
+
+namespace tarvok {
+
+class IntVariable : public SharedAsset {
+ public:
+  int value = 0;
+
+  static void describe(TypeBuilder<IntVariable>& t) { t.field("value", &IntVariable::value); }
+};
+
+}  // namespace tarvok

@@ -1,0 +1,288 @@
+#include "engine/content/scene_builder.h"
+
+#include <map>
+#include <set>
+
+#include "engine/content/content_loader.h"
+#include "engine/content/template.h"
+#include "engine/host/host_access.h"
+#include "engine/host/runtime.h"
+
+namespace tarvok {
+
+const std::string& TemplateRef::name() const {
+  static const std::string empty;
+  return template_ ? template_->name : empty;
+}
+
+const std::string& TemplateRef::path() const {
+  static const std::string empty;
+  return template_ ? template_->path : empty;
+}
+
+namespace engine {
+
+namespace {
+
+// Ids are local to the file they are written in: a scene, or one template instance.
+struct IdScope {
+  std::map<std::string, SceneObject*, std::less<>> objects;
+  std::map<std::string, Component*, std::less<>> components;
+};
+
+struct PendingFields {
+  Component* component;
+  const Json* fields;
+  std::string pointer;  // of the "fields" object
+  IdScope* scope;
+  const std::filesystem::path* file;
+};
+
+class ScopeContext final : public LoadContext {
+ public:
+  ScopeContext(IdScope& scope, ContentLoader& content) : scope_(scope), content_(content) {}
+  SceneObject* object(std::string_view id) override {
+    auto it = scope_.objects.find(id);
+    if (it == scope_.objects.end()) throw ContentError("an object id of this file, not \"" + std::string(id) + "\"");
+    return it->second;
+  }
+  Component* component(std::string_view id, const std::function<bool(const Component&)>& isWanted) override {
+    if (auto it = scope_.components.find(id); it != scope_.components.end()) {
+      if (!isWanted(*it->second)) throw ContentError("a component of the wanted type, not \"" + std::string(id) + "\"");
+      return it->second;
+    }
+    auto it = scope_.objects.find(id);
+    if (it == scope_.objects.end())
+      throw ContentError("a component or object id of this file, not \"" + std::string(id) + "\"");
+    for (const auto& c : it->second->components()) {
+      if (isWanted(*c)) return c.get();
+    }
+    throw ContentError("an object with a component of the wanted type, not \"" + std::string(id) + "\"");
+  }
+  SharedAsset* asset(std::string_view path) override { return content_.asset(path); }
+  TemplateRef templ(std::string_view path) override { return content_.templ(path); }
+  std::shared_ptr<const void> resource(std::string_view kind, std::string_view path) override {
+    return content_.resource(kind, path);
+  }
+
+ private:
+  IdScope& scope_;
+  ContentLoader& content_;
+};
+
+const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     "template", "active",
+                                                         "tag",      "layer",    "position", "rotation",
+                                                         "scale",    "components", "children"};
+
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& pointer, std::string expected) {
+  throw FileError(file, ContentError(std::move(expected), pointer));
+}
+
+Vec3 vectorAt(const Json& j, const std::filesystem::path& file, const std::string& ptr, float defaultZ,
+              bool allowNumber) {
+  if (allowNumber && j.is_number()) {
+    const float v = j.get<float>();
+    return {v, v, v};
+  }
+  if (!j.is_array() || (j.size() != 2 && j.size() != 3) || !j[0].is_number() || !j[1].is_number() ||
+      (j.size() == 3 && !j[2].is_number()))
+    fail(file, ptr, "a vector [x, y] or [x, y, z]");
+  return {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : defaultZ};
+}
+
+class Builder {
+ public:
+  Builder(Scene& scene, ContentLoader& content) : scene_(scene), content_(content) {}
+
+  IdScope& newScope() { return *scopes_.emplace_back(std::make_unique<IdScope>()); }
+
+  SceneObject& build(const Json& j, const std::string& ptr, IdScope& scope, Transform* parent,
+                     const std::filesystem::path& file, int depth) {
+    if (depth > 32) fail(file, ptr, "templates that do not contain themselves");
+    if (!j.is_object()) fail(file, ptr, "an object");
+    for (const auto& [key, value] : j.items()) {
+      if (!kObjectKeys.contains(key))
+        fail(file, ptr + "/" + ContentError::escape(key),
+             "one of id, name, template, active, tag, layer, position, rotation, scale, components, children");
+    }
+    SceneObject* o = nullptr;
+    if (j.contains("template")) {
+      const Json& tj = j["template"];
+      if (!tj.is_string()) fail(file, ptr + "/template", "a template path");
+      TemplateRef t;
+      try {
+        t = content_.templ(tj.get<std::string>());
+      } catch (const ContentError& e) {
+        throw FileError(file, ContentError(e.expected(), ptr + "/template" + e.pointer()));
+      }
+      o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1);
+    } else {
+      if (!j.contains("name") || !j["name"].is_string()) fail(file, ptr + "/name", "a name string");
+      o = &HostAccess::newObject(scene_, j["name"].get<std::string>());
+      if (parent) o->transform().setParent(parent, false);
+    }
+    if (j.contains("name")) {
+      if (!j["name"].is_string()) fail(file, ptr + "/name", "a name string");
+      o->setName(j["name"].get<std::string>());
+    }
+    if (j.contains("id")) {
+      if (!j["id"].is_string()) fail(file, ptr + "/id", "an id string");
+      const std::string id = j["id"].get<std::string>();
+      if (scope.components.contains(id) || !scope.objects.emplace(id, o).second)
+        fail(file, ptr + "/id", "an id not used before in this file, not \"" + id + "\"");
+    }
+    if (j.contains("active")) {
+      if (!j["active"].is_boolean()) fail(file, ptr + "/active", "a boolean");
+      o->setActive(j["active"].get<bool>());
+    }
+    if (j.contains("tag")) {
+      if (!j["tag"].is_string()) fail(file, ptr + "/tag", "a tag string");
+      o->setTag(j["tag"].get<std::string>());
+    }
+    if (j.contains("layer")) {
+      const Json& lj = j["layer"];
+      const int layer = lj.is_string() ? Runtime::current().layerNamed(lj.get<std::string>()) : -1;
+      if (layer < 0) fail(file, ptr + "/layer", "a layer named in layers.json");
+      o->setLayer(layer);
+    }
+    Transform& t = o->transform();
+    if (j.contains("position")) t.setLocalPosition(vectorAt(j["position"], file, ptr + "/position", 0, false));
+    if (j.contains("rotation")) {
+      const Json& r = j["rotation"];
+      t.setLocalEulerAngles(r.is_number() ? Vec3(0, 0, r.get<float>())
+                                          : vectorAt(r, file, ptr + "/rotation", 0, false));
+    }
+    if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr + "/scale", 1, true));
+    if (j.contains("components")) addComponents(*o, j["components"], ptr + "/components", scope, file);
+    if (j.contains("children")) {
+      const Json& cj = j["children"];
+      if (!cj.is_array()) fail(file, ptr + "/children", "an array of objects");
+      for (std::size_t i = 0; i < cj.size(); ++i)
+        build(cj[i], ptr + "/children/" + std::to_string(i), scope, &o->transform(), file, depth);
+    }
+    return *o;
+  }
+
+  void applyFields() {
+    for (const auto& p : pending_) {
+      ScopeContext ctx(*p.scope, content_);
+      const TypeInfo* type = p.component->typeInfo();
+      for (const auto& [key, value] : p.fields->items()) {
+        const FieldInfo* f = type->field(key);
+        const std::string ptr = p.pointer + "/" + ContentError::escape(key);
+        if (!f || f->readOnly) fail(*p.file, ptr, "a field of " + type->name + ", not \"" + key + "\"");
+        try {
+          f->load(p.component, value, ctx);
+        } catch (const ContentError& e) {
+          throw FileError(*p.file, ContentError(e.expected(), ptr + e.pointer()));
+        }
+      }
+    }
+    pending_.clear();
+  }
+
+ private:
+  void addComponents(SceneObject& o, const Json& list, const std::string& ptr, IdScope& scope,
+                     const std::filesystem::path& file) {
+    if (!list.is_array()) fail(file, ptr, "an array of components");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Json& cj = list[i];
+      const std::string cptr = ptr + "/" + std::to_string(i);
+      if (!cj.is_object()) fail(file, cptr, "a component object");
+      for (const auto& [key, value] : cj.items()) {
+        if (key != "type" && key != "id" && key != "enabled" && key != "fields")
+          fail(file, cptr + "/" + ContentError::escape(key), "one of type, id, enabled, fields");
+      }
+      if (!cj.contains("type") || !cj["type"].is_string()) fail(file, cptr + "/type", "a component type name");
+      const std::string typeName = cj["type"].get<std::string>();
+      const TypeInfo* type = types().find(typeName);
+      if (!type || type->kind != TypeKind::Component)
+        fail(file, cptr + "/type", "a registered component type, not \"" + typeName + "\"");
+      // On a template instance, a component of a type the template already has is overridden.
+      Component* c = nullptr;
+      for (const auto& existing : o.components()) {
+        if (existing->typeInfo() == type) {
+          c = existing.get();
+          break;
+        }
+      }
+      if (!c) c = o.addComponent(typeName);
+      if (cj.contains("enabled")) {
+        if (!cj["enabled"].is_boolean()) fail(file, cptr + "/enabled", "a boolean");
+        HostAccess::setEnabledFlag(*c, cj["enabled"].get<bool>());
+      }
+      if (cj.contains("id")) {
+        if (!cj["id"].is_string()) fail(file, cptr + "/id", "an id string");
+        const std::string id = cj["id"].get<std::string>();
+        if (scope.objects.contains(id) || !scope.components.emplace(id, c).second)
+          fail(file, cptr + "/id", "an id not used before in this file, not \"" + id + "\"");
+      }
+      if (cj.contains("fields")) {
+        if (!cj["fields"].is_object()) fail(file, cptr + "/fields", "an object of field values");
+        pending_.push_back({c, &cj["fields"], cptr + "/fields", &scope, &file});
+      }
+    }
+  }
+
+  Scene& scene_;
+  ContentLoader& content_;
+  std::vector<std::unique_ptr<IdScope>> scopes_;
+  std::vector<PendingFields> pending_;
+};
+
+}  // namespace
+
+SceneDescription buildScene(const std::filesystem::path& file, Scene& scene, ContentLoader& content) {
+  const Json doc = ContentLoader::readJson(file);
+  if (!doc.is_object()) fail(file, "", "a scene object with \"objects\"");
+  for (const auto& [key, value] : doc.items()) {
+    if (key != "name" && key != "settings" && key != "objects")
+      fail(file, "/" + ContentError::escape(key), "one of name, settings, objects");
+  }
+  SceneDescription desc;
+  desc.name = file.stem().string();
+  if (doc.contains("name")) {
+    if (!doc["name"].is_string()) fail(file, "/name", "a scene name");
+    desc.name = doc["name"].get<std::string>();
+  }
+  if (doc.contains("settings")) {
+    if (!doc["settings"].is_object()) fail(file, "/settings", "an object");
+    desc.settings = doc["settings"];
+  }
+  if (!doc.contains("objects") || !doc["objects"].is_array()) fail(file, "/objects", "an array of objects");
+  Builder b(scene, content);
+  IdScope& scope = b.newScope();
+  const Json& objects = doc["objects"];
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    b.build(objects[i], "/objects/" + std::to_string(i), scope, nullptr, file, 0);
+  b.applyFields();
+  return desc;
+}
+
+SceneObject* buildInstance(const Template& t, Scene& scene, ContentLoader& content) {
+  Builder b(scene, content);
+  SceneObject* root = nullptr;
+  try {
+    root = &b.build(t.root, "", b.newScope(), nullptr, t.file, 0);
+    b.applyFields();
+  } catch (...) {
+    if (root) HostAccess::destroyNow(*root, false);
+    throw;
+  }
+  return root;
+}
+
+void validateTemplate(const Template& t, ContentLoader& content) {
+  Scene scratch;
+  HostAccess::BuildScope scope;
+  try {
+    buildInstance(t, scratch, content);
+  } catch (...) {
+    for (SceneObject* root : scratch.rootObjects()) HostAccess::destroyNow(*root, false);
+    throw;
+  }
+  for (SceneObject* root : scratch.rootObjects()) HostAccess::destroyNow(*root, false);
+}
+
+}  // namespace engine
+}  // namespace tarvok

@@ -1,0 +1,76 @@
+#include "engine/host/log_sink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace tarvok {
+
+namespace {
+struct Sink {
+  std::mutex mutex;
+  std::ofstream file;
+  LogLevel stderrLevel = LogLevel::Info;
+  std::vector<std::string>* capture = nullptr;
+};
+Sink& sink() {
+  static Sink s;
+  return s;
+}
+const char* levelName(LogLevel l) {
+  switch (l) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "?";
+}
+}  // namespace
+
+void logLine(LogLevel level, std::string_view tag, std::string_view message) {
+  Sink& s = sink();
+  const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
+  std::lock_guard lock(s.mutex);
+  if (s.capture) s.capture->push_back(line);
+  if (level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
+  if (s.file.is_open()) s.file << line << '\n' << std::flush;
+}
+
+namespace engine {
+
+bool openLogFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  Sink& s = sink();
+  std::lock_guard lock(s.mutex);
+  s.file.open(file, std::ios::app);
+  return s.file.is_open();
+}
+
+void setStderrLogLevel(LogLevel level) {
+  std::lock_guard lock(sink().mutex);
+  sink().stderrLevel = level;
+}
+
+LogCapture::LogCapture() {
+  std::lock_guard lock(sink().mutex);
+  previous_ = sink().capture;
+  sink().capture = &lines_;
+}
+LogCapture::~LogCapture() {
+  std::lock_guard lock(sink().mutex);
+  sink().capture = previous_;
+}
+bool LogCapture::contains(std::string_view text) const {
+  for (const auto& l : lines_) {
+    if (l.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace engine
+}  // namespace tarvok

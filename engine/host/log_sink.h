@@ -1,0 +1,31 @@
+#pragma once
+// Where log lines go: stderr, the log file of the run, and captures for tests.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace tarvok::engine {
+
+bool openLogFile(const std::filesystem::path& file);
+void setStderrLogLevel(LogLevel level);
+
+// Collects the log lines written while it lives (tests read them).
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool contains(std::string_view text) const;
+
+ private:
+  std::vector<std::string> lines_;
+  std::vector<std::string>* previous_ = nullptr;
+};
+
+}  // namespace tarvok::engine
