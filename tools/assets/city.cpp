@@ -70,7 +70,8 @@ Image platform(const CityPalette& p, int part /* -1 left, 0 middle, 1 right */) 
   fillRect(t, 0, 12, kTile, 4, shade(p.trim, 0.6f));
   for (int x = 6; x < kTile; x += 16) fillRect(t, x, 5, 4, 4, shade(p.trim, 0.8f));  // rivets
   // Girders under it.
-  for (int x = 0; x < kTile; x += 16) line(t, x, 16, x + 8, 19, shade(p.trim, 0.5f)), line(t, x + 8, 19, x + 16, 16, shade(p.trim, 0.5f));
+  for (int x = 0; x < kTile; x += 16)
+    line(t, x, 16, x + 8, 19, shade(p.trim, 0.5f)), line(t, x + 8, 19, x + 16, 16, shade(p.trim, 0.5f));
   if (part != 0) {
     Image c(kTile, 20);
     c.copy(t, 0, 0);
@@ -122,7 +123,8 @@ Image sky(const CityPalette& p) {
       fillEllipse(img, x + 20, y - 4, w * 0.6f, 5, withAlpha(hex(0xffc0b0), 140));
     }
   } else if (p.name == "harbour") {
-    for (int i = 0; i < 90; ++i) img.set(rng.below(0, kBgW), rng.below(0, 240), hex(0xe0e8ff, uint8_t(rng.below(90, 255))));
+    for (int i = 0; i < 90; ++i)
+      img.set(rng.below(0, kBgW), rng.below(0, 240), hex(0xe0e8ff, uint8_t(rng.below(90, 255))));
     fillCircle(img, 120, 70, 22, hex(0xf0f0d8));
     fillCircle(img, 128, 64, 20, p.sky[1]);  // a crescent moon
   } else {
@@ -151,8 +153,10 @@ Image skyline(const CityPalette& p, int layer, int height) {
     wrapped(img, [&](Image& im, int ox) {
       if (p.name == "oldtown" && layer > 0) {
         // Pitched roofs and chimneys.
-        fillPolygon(im, {{float(x + ox - 3), float(top)}, {float(x + ox + bw / 2), float(top - bw / 3)},
-                         {float(x + ox + bw + 3), float(top)}},
+        fillPolygon(im,
+                    {{float(x + ox - 3), float(top)},
+                     {float(x + ox + bw / 2), float(top - bw / 3)},
+                     {float(x + ox + bw + 3), float(top)}},
                     shade(p.accent, 0.5f));
         fillRect(im, x + ox + bw / 4, top - bw / 4 - 6, 5, 12, c);
       }
@@ -190,7 +194,8 @@ Image nearLayer(const CityPalette& p) {
     }
     // Bollards and a pier edge.
     fillRect(img, 0, 56, kBgW, 6, p.trim);
-    for (int x = 20; x < kBgW; x += 80) fillRect(img, x, 44, 10, 14, p.groundDark), fillRect(img, x - 2, 42, 14, 4, p.trim);
+    for (int x = 20; x < kBgW; x += 80)
+      fillRect(img, x, 44, 10, 14, p.groundDark), fillRect(img, x - 2, 42, 14, 4, p.trim);
   } else if (p.name == "oldtown") {
     for (int x = 0; x < kBgW; x += 80) {
       fillRect(img, x, 40, 80, 120, p.nearC);

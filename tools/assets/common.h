@@ -28,7 +28,7 @@ struct Output {
 inline constexpr Rgba kInk = hex(0x16121c);  // the outline of characters and props
 
 struct CityPalette {
-  std::string name;      // "downtown", "harbour", "oldtown"
+  std::string name;       // "downtown", "harbour", "oldtown"
   std::vector<Rgba> sky;  // top to horizon
   Rgba far, farLit, mid, midLit, nearC, nearLit;
   Rgba ground, groundTop, groundDark, wall, wallDark, trim, accent, window, windowOff;
@@ -39,8 +39,8 @@ const CityPalette& cityPalette(int index);  // 0 downtown, 1 harbour, 2 old town
 inline constexpr int kCities = 3;
 
 struct Look {
-  Rgba skin = hex(0xe0a070), hair = hex(0x2a1c18), top = hex(0xc8302c), pants = hex(0x2c4a8c),
-       shoes = hex(0xeeeeee), accent = hex(0xd82828);
+  Rgba skin = hex(0xe0a070), hair = hex(0x2a1c18), top = hex(0xc8302c), pants = hex(0x2c4a8c), shoes = hex(0xeeeeee),
+       accent = hex(0xd82828);
   Rgba outline = kInk;
   float scale = 1.f;   // 1 = the hero, 0.75 units tall
   float bulk = 1.f;    // torso and limb thickness
@@ -54,13 +54,13 @@ struct Pose {
   float thighB = 0, shinB = 0, thighF = 0, shinF = 0;
   float armB = 8, foreB = 20, armF = -8, foreF = 15;
   float lean = 0, headTilt = 0;
-  float spin = 0;          // whole-body turn about the hip, positive leans back
+  float spin = 0;            // whole-body turn about the hip, positive leans back
   float hipX = 0, hipY = 0;  // hipY only used when not grounded
-  bool grounded = true;    // lowest point placed on the bottom row
-  float lift = 0;          // pixels above the ground after grounding
-  float squash = 1.f;      // vertical scale about the ground
-  int face = 0;            // 0 normal, 1 hurt, 2 out (eyes shut), 3 shouting
-  bool gunF = false;       // the front hand holds a pistol
+  bool grounded = true;      // lowest point placed on the bottom row
+  float lift = 0;            // pixels above the ground after grounding
+  float squash = 1.f;        // vertical scale about the ground
+  int face = 0;              // 0 normal, 1 hurt, 2 out (eyes shut), 3 shouting
+  bool gunF = false;         // the front hand holds a pistol
   bool fistF = true;
 };
 

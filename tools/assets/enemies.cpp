@@ -137,13 +137,16 @@ BossLook bossLook(int city) {
   l.scale = 1.55f, l.bulk = 1.35f, l.bigBeard = true, l.hair_style = city == 1 ? 3 : 1;
   l.shoes = hex(0x2a2020);
   if (city == 0) {
-    l.skin = hex(0xd09070), l.hair = hex(0xc06020), l.top = hex(0x8a2a2a), l.pants = hex(0x3a3040), l.accent = hex(0xc06020);
+    l.skin = hex(0xd09070), l.hair = hex(0xc06020), l.top = hex(0x8a2a2a), l.pants = hex(0x3a3040),
+    l.accent = hex(0xc06020);
     b.blast = hex(0xff7030), b.blastCore = hex(0xfff0a0);
   } else if (city == 1) {
-    l.skin = hex(0xb87a58), l.hair = hex(0xe0e0e8), l.top = hex(0x2a4a6a), l.pants = hex(0x2a2a38), l.accent = hex(0x203040);
+    l.skin = hex(0xb87a58), l.hair = hex(0xe0e0e8), l.top = hex(0x2a4a6a), l.pants = hex(0x2a2a38),
+    l.accent = hex(0x203040);
     b.blast = hex(0x40c0ff), b.blastCore = hex(0xe0ffff);
   } else {
-    l.skin = hex(0xc89a78), l.hair = hex(0x2a2a2a), l.top = hex(0x4a5a2a), l.pants = hex(0x3a3020), l.accent = hex(0x4a5a2a);
+    l.skin = hex(0xc89a78), l.hair = hex(0x2a2a2a), l.top = hex(0x4a5a2a), l.pants = hex(0x3a3020),
+    l.accent = hex(0x4a5a2a);
     l.sleeveless = true;
     b.blast = hex(0x90f040), b.blastCore = hex(0xf0fff0);
   }
@@ -236,7 +239,8 @@ void makeBosses(Output& out) {
     // Charge: wind-up (EndCharge at its last frame), then the run with the head down.
     {
       Pose crouchP = guard();
-      crouchP.lean = 30, crouchP.thighF = 50, crouchP.shinF = -20, crouchP.thighB = -10, crouchP.shinB = -40, crouchP.face = 3;
+      crouchP.lean = 30, crouchP.thighF = 50, crouchP.shinF = -20, crouchP.thighB = -10, crouchP.shinB = -40,
+      crouchP.face = 3;
       Frames f = {fig(guard()), fig(crouchP), fig(crouchP)};
       for (int i = 0; i < 4; ++i) {
         const float ph = float(i) / 4.f * 2 * kPi;
@@ -289,7 +293,8 @@ void makeBosses(Output& out) {
       for (int i = 0; i < 4; ++i) {
         Image img(40, 28);
         for (int k = 0; k < 3; ++k)
-          fillEllipse(img, 12 - float(k) * 4, 14 + float((i + k) % 2) * 2 - 1, 6 - float(k), 3, withAlpha(b.blast, uint8_t(180 - k * 50)));
+          fillEllipse(img, 12 - float(k) * 4, 14 + float((i + k) % 2) * 2 - 1, 6 - float(k), 3,
+                      withAlpha(b.blast, uint8_t(180 - k * 50)));
         fillCircle(img, 26, 14, 9 + float(i % 2), b.blast);
         fillCircle(img, 27, 13, 5, b.blastCore);
         outline(img, shade(b.blast, 0.35f));
@@ -320,7 +325,8 @@ void makeBosses(Output& out) {
     for (int i = 0; i < 3; ++i) {
       Image t(10, 10);
       Rng rng("beard" + std::to_string(c * 3 + i));
-      for (int k = 0; k < 4; ++k) capsule(t, {rng.range(2, 8), rng.range(2, 8)}, {rng.range(2, 8), rng.range(2, 8)}, 1.f, b.look.hair);
+      for (int k = 0; k < 4; ++k)
+        capsule(t, {rng.range(2, 8), rng.range(2, 8)}, {rng.range(2, 8), rng.range(2, 8)}, 1.f, b.look.hair);
       outline(t, kInk);
       a.add("beard_" + std::to_string(i), t, 0.5f, 0.5f);
     }

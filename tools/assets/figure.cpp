@@ -30,9 +30,9 @@ struct Skeleton {
 Pose lerpPose(const Pose& a, const Pose& b, float t) {
   Pose p = t < 0.5f ? a : b;
   auto L = [&](float Pose::*m) { p.*m = lerp(a.*m, b.*m, t); };
-  for (auto m : {&Pose::thighB, &Pose::shinB, &Pose::thighF, &Pose::shinF, &Pose::armB, &Pose::foreB, &Pose::armF,
-                 &Pose::foreF, &Pose::lean, &Pose::headTilt, &Pose::spin, &Pose::hipX, &Pose::hipY, &Pose::lift,
-                 &Pose::squash})
+  for (auto m :
+       {&Pose::thighB, &Pose::shinB, &Pose::thighF, &Pose::shinF, &Pose::armB, &Pose::foreB, &Pose::armF, &Pose::foreF,
+        &Pose::lean, &Pose::headTilt, &Pose::spin, &Pose::hipX, &Pose::hipY, &Pose::lift, &Pose::squash})
     L(m);
   return p;
 }
@@ -65,8 +65,8 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
   k.gunTip = k.handF + dirOf(pose.foreF) * (6.f * s);
 
   // Whole-body turn about the hip.
-  Vec2* pts[] = {&k.shoulder, &k.neck, &k.head, &k.kneeB, &k.ankleB, &k.toeB, &k.kneeF, &k.ankleF,
-                 &k.toeF, &k.elbowB, &k.handB, &k.elbowF, &k.handF, &k.gunTip};
+  Vec2* pts[] = {&k.shoulder, &k.neck, &k.head,   &k.kneeB, &k.ankleB, &k.toeB,  &k.kneeF,
+                 &k.ankleF,   &k.toeF, &k.elbowB, &k.handB, &k.elbowF, &k.handF, &k.gunTip};
   if (pose.spin != 0)
     for (Vec2* p : pts) *p = rotate(*p, k.hip, pose.spin);
 
@@ -119,8 +119,9 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
   fillCircle(img, hipP.x, hipP.y, 4.6f * s * bulk, look.pants);
   if (look.skirt) {
     const Vec2 d = P(k.shoulder) - hipP;
-    fillPolygon(img, {hipP + d * 0.15f + Vec2{-5 * s * bulk, 0}, hipP + d * 0.15f + Vec2{5 * s * bulk, 0},
-                      hipP + Vec2{7.5f * s, 6 * s}, hipP + Vec2{-7.5f * s, 6 * s}},
+    fillPolygon(img,
+                {hipP + d * 0.15f + Vec2{-5 * s * bulk, 0}, hipP + d * 0.15f + Vec2{5 * s * bulk, 0},
+                 hipP + Vec2{7.5f * s, 6 * s}, hipP + Vec2{-7.5f * s, 6 * s}},
                 look.pants);
   }
   taper(img, hipP + (shP - hipP) * 0.2f, shP, 4.6f * s * bulk, 5.4f * s * bulk, look.top);
@@ -138,11 +139,14 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
       bool hair = false;
       switch (look.hair_style) {
         case 0:  // short spiky
-          hair = (inHead && (d.y > hr * 0.25f || (d.x < -hr * 0.2f && d.y > -hr * 0.4f))) ||
-                 (d.y > 0 && (!inHead || d.y > hr * 0.6f) && d.y < hr + 2.5f * s && r2 < (hr + 2.f * s) * (hr + 2.f * s) &&
-                  int(std::floor((d.x + 20) / (2.5f * s))) % 2 == 0 && d.x < hr * 0.6f);
+          hair =
+              (inHead && (d.y > hr * 0.25f || (d.x < -hr * 0.2f && d.y > -hr * 0.4f))) ||
+              (d.y > 0 && (!inHead || d.y > hr * 0.6f) && d.y < hr + 2.5f * s && r2 < (hr + 2.f * s) * (hr + 2.f * s) &&
+               int(std::floor((d.x + 20) / (2.5f * s))) % 2 == 0 && d.x < hr * 0.6f);
           break;
-        case 1: hair = false; break;
+        case 1:
+          hair = false;
+          break;
         case 2:  // long
           hair = (inHead && (d.y > hr * 0.3f || d.x < -hr * 0.25f)) ||
                  (d.x < -hr * 0.1f && d.x > -hr - 2 * s && d.y < hr * 0.5f && d.y > -hr - 5 * s);
@@ -159,19 +163,20 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
           break;
       }
       if (look.beard && inHead && d.y < -hr * 0.25f && d.x > -hr * 0.5f) hair = true;
-      if (look.bigBeard && d.y < -hr * 0.1f && d.y > -hr * 2.4f && d.x > -hr * 0.6f &&
-          d.x < hr * 1.1f + d.y * 0.15f && (d.x - hr * 0.2f) * (d.x - hr * 0.2f) + (d.y + hr * 0.6f) * (d.y + hr * 0.6f) <
-                                                  hr * hr * 1.8f)
+      if (look.bigBeard && d.y < -hr * 0.1f && d.y > -hr * 2.4f && d.x > -hr * 0.6f && d.x < hr * 1.1f + d.y * 0.15f &&
+          (d.x - hr * 0.2f) * (d.x - hr * 0.2f) + (d.y + hr * 0.6f) * (d.y + hr * 0.6f) < hr * hr * 1.8f)
         hair = true;
       const Rgba hairC = look.hair_style == 3 ? look.accent : (look.hair_style == 5 ? look.top : look.hair);
       const Rgba beardC = look.hair;
       if (hair)
-        img.set(x, y, (look.beard || look.bigBeard) && d.y < -hr * 0.1f && look.hair_style != 1 && r2 <= hr * hr
-                          ? beardC
-                          : (d.y < -hr * 0.1f ? beardC : hairC));
+        img.set(x, y,
+                (look.beard || look.bigBeard) && d.y < -hr * 0.1f && look.hair_style != 1 && r2 <= hr * hr
+                    ? beardC
+                    : (d.y < -hr * 0.1f ? beardC : hairC));
       else if (inHead)
         img.set(x, y, look.skin);
-      if (look.headband && inHead && d.y > hr * 0.32f && d.y < hr * 0.62f && d.x > -hr * 0.9f) img.set(x, y, look.accent);
+      if (look.headband && inHead && d.y > hr * 0.32f && d.y < hr * 0.62f && d.x > -hr * 0.9f)
+        img.set(x, y, look.accent);
       if (look.headband && d.x < -hr && d.x > -hr - 6 * s && std::fabs(d.y - hr * 0.45f + (d.x + hr) * 0.3f) < 0.9f * s)
         img.set(x, y, look.accent);  // the headband's tails
     }
@@ -211,21 +216,36 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
 
 const CityPalette& cityPalette(int index) {
   static const CityPalette kCitiesP[kCities] = {
-      {"downtown",
-       {hex(0x2a2150), hex(0x5a2f6a), hex(0xa8456a), hex(0xe87a5a), hex(0xf8b860)},
-       hex(0x3a2a5a), hex(0xf0c070), hex(0x4a3060), hex(0xffd080), hex(0x2e2038), hex(0xf8a860),
-       hex(0x5a4a58), hex(0x8a7a80), hex(0x2e2432), hex(0x8a5a4a), hex(0x5a3a36), hex(0xc8a890), hex(0xf06040),
-       hex(0xffd890), hex(0x3a3050), hex(0x1a1220), false, false},
-      {"harbour",
-       {hex(0x070b20), hex(0x0e1a3a), hex(0x1a2c56), hex(0x2a4470), hex(0x3a5a80)},
-       hex(0x10203a), hex(0x90c0e0), hex(0x16284a), hex(0xa0e0ff), hex(0x0c1428), hex(0xffe08a),
-       hex(0x4a5460), hex(0x7a8a90), hex(0x262c38), hex(0x3a4a5a), hex(0x26303c), hex(0xa0b0b8), hex(0x40c0c0),
-       hex(0xffe8a0), hex(0x1a2436), hex(0x080a14), false, true},
-      {"oldtown",
-       {hex(0x2a3038), hex(0x3a444c), hex(0x4a5860), hex(0x5a6a70), hex(0x6a7a7c)},
-       hex(0x333c40), hex(0xb0b8a0), hex(0x3c4448), hex(0xe0d090), hex(0x262c2c), hex(0xf0c870),
-       hex(0x5a5448), hex(0x8a8270), hex(0x302c26), hex(0x7a6a50), hex(0x4a4030), hex(0xb0a080), hex(0x70a050),
-       hex(0xf8d890), hex(0x2c3030), hex(0x121416), true, false},
+      {"downtown",    {hex(0x2a2150), hex(0x5a2f6a), hex(0xa8456a), hex(0xe87a5a), hex(0xf8b860)},
+       hex(0x3a2a5a), hex(0xf0c070),
+       hex(0x4a3060), hex(0xffd080),
+       hex(0x2e2038), hex(0xf8a860),
+       hex(0x5a4a58), hex(0x8a7a80),
+       hex(0x2e2432), hex(0x8a5a4a),
+       hex(0x5a3a36), hex(0xc8a890),
+       hex(0xf06040), hex(0xffd890),
+       hex(0x3a3050), hex(0x1a1220),
+       false,         false},
+      {"harbour",     {hex(0x070b20), hex(0x0e1a3a), hex(0x1a2c56), hex(0x2a4470), hex(0x3a5a80)},
+       hex(0x10203a), hex(0x90c0e0),
+       hex(0x16284a), hex(0xa0e0ff),
+       hex(0x0c1428), hex(0xffe08a),
+       hex(0x4a5460), hex(0x7a8a90),
+       hex(0x262c38), hex(0x3a4a5a),
+       hex(0x26303c), hex(0xa0b0b8),
+       hex(0x40c0c0), hex(0xffe8a0),
+       hex(0x1a2436), hex(0x080a14),
+       false,         true},
+      {"oldtown",     {hex(0x2a3038), hex(0x3a444c), hex(0x4a5860), hex(0x5a6a70), hex(0x6a7a7c)},
+       hex(0x333c40), hex(0xb0b8a0),
+       hex(0x3c4448), hex(0xe0d090),
+       hex(0x262c2c), hex(0xf0c870),
+       hex(0x5a5448), hex(0x8a8270),
+       hex(0x302c26), hex(0x7a6a50),
+       hex(0x4a4030), hex(0xb0a080),
+       hex(0x70a050), hex(0xf8d890),
+       hex(0x2c3030), hex(0x121416),
+       true,          false},
   };
   return kCitiesP[index];
 }

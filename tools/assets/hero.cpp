@@ -15,7 +15,7 @@ Look heroLook() {
   Look l;
   l.skin = hex(0xe8a878);
   l.hair = hex(0x2a1a16);
-  l.top = hex(0xd03a30);   // red jacket
+  l.top = hex(0xd03a30);    // red jacket
   l.pants = hex(0x30508c);  // jeans
   l.shoes = hex(0xf0f0e8);
   l.accent = hex(0xf8d040);  // yellow headband, the silhouette's mark
@@ -153,17 +153,21 @@ void makeHero(Output& out) {
     a.addClip("run", figureFrames(ps), 14, true);
     out.notes.push_back({"hero/run", "running dust on frames 2 and 6 (the feet strike the ground)"});
   }
-  a.addClip("jump", figureFrames({air(), [] {
-                                    Pose p = air();
-                                    p.thighF = 75, p.shinF = -20, p.armF = 165, p.foreF = 175;
-                                    return p;
-                                  }()}),
+  a.addClip("jump",
+            figureFrames({air(),
+                          [] {
+                            Pose p = air();
+                            p.thighF = 75, p.shinF = -20, p.armF = 165, p.foreF = 175;
+                            return p;
+                          }()}),
             10, true);
-  a.addClip("fall", figureFrames({fall(), [] {
-                                    Pose p = fall();
-                                    p.armF = 130, p.foreF = 165, p.armB = -120, p.foreB = -90;
-                                    return p;
-                                  }()}),
+  a.addClip("fall",
+            figureFrames({fall(),
+                          [] {
+                            Pose p = fall();
+                            p.armF = 130, p.foreF = 165, p.armB = -120, p.foreB = -90;
+                            return p;
+                          }()}),
             10, true);
   a.addClip("crouch", figureFrames({lerpPose(stand(), crouch(), 0.6f), crouch()}), 16, false);
   a.addClip("aim_up", figureFrames({aimUp(stand(), 0)}), 12, true);
@@ -203,9 +207,10 @@ void makeHero(Output& out) {
     land.armF = 15, land.foreF = 5, land.armB = -60, land.foreB = -20, land.lean = 38, land.face = 3;
     Pose impact = land;
     impact.squash = 0.9f;
-    a.addClip("hero_land",
-              figureFrames({impact, land, land, lerpPose(land, stand(), 0.35f), lerpPose(land, stand(), 0.7f), stand()}),
-              12, false);
+    a.addClip(
+        "hero_land",
+        figureFrames({impact, land, land, lerpPose(land, stand(), 0.35f), lerpPose(land, stand(), 0.7f), stand()}), 12,
+        false);
   }
   // Hurt and death.
   {

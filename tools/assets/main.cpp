@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "audio" / "sfx");
     fs::create_directories(root / "audio" / "music");
 
-    void (*steps[])(Output&) = {makeMusic, makeSounds, makeHero,  makeEnemies, makeBosses, makeProps,
-                                makeEffects, makeCities, makeHud, makeUi,      makeFrontEnd};
+    void (*steps[])(Output&) = {makeMusic,   makeSounds, makeHero, makeEnemies, makeBosses,  makeProps,
+                                makeEffects, makeCities, makeHud,  makeUi,      makeFrontEnd};
     // Steps are independent; they run in parallel and are merged in a fixed order.
     std::vector<std::future<Output>> jobs;
     for (auto step : steps) jobs.push_back(std::async(std::launch::async, runStep, step, root));

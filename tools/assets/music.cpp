@@ -58,9 +58,33 @@ Song compose(const Style& st) {
   pad.voice.detuneCents = 12;
   Track lead{inst(st.lead, {0.01f, 0.15f, 0.65f, 0.12f}, 0.24f, 4500), {}, 1.f};
   lead.voice.pulseWidth = st.leadPw, lead.voice.vibratoRate = 5.5f, lead.voice.vibratoDepth = 0.12f;
-  Track kick{[] { Voice v; v.kind = Voice::Kind::Kick; v.env = {0.001f, 0.18f, 0, 0.05f}; v.volume = 0.9f; return v; }(), {}, 1.f};
-  Track snare{[] { Voice v; v.kind = Voice::Kind::Snare; v.env = {0.001f, 0.12f, 0, 0.06f}; v.volume = 0.45f; return v; }(), {}, 1.f};
-  Track hat{[] { Voice v; v.kind = Voice::Kind::Hat; v.env = {0.001f, 0.03f, 0, 0.02f}; v.volume = 0.22f; return v; }(), {}, 1.f};
+  Track kick{[] {
+               Voice v;
+               v.kind = Voice::Kind::Kick;
+               v.env = {0.001f, 0.18f, 0, 0.05f};
+               v.volume = 0.9f;
+               return v;
+             }(),
+             {},
+             1.f};
+  Track snare{[] {
+                Voice v;
+                v.kind = Voice::Kind::Snare;
+                v.env = {0.001f, 0.12f, 0, 0.06f};
+                v.volume = 0.45f;
+                return v;
+              }(),
+              {},
+              1.f};
+  Track hat{[] {
+              Voice v;
+              v.kind = Voice::Kind::Hat;
+              v.env = {0.001f, 0.03f, 0, 0.02f};
+              v.volume = 0.22f;
+              return v;
+            }(),
+            {},
+            1.f};
 
   // A two-bar melodic cell, reused with variations: phrases read as tunes rather than noise.
   struct Cell {
@@ -71,7 +95,9 @@ Song compose(const Style& st) {
     Cell c;
     double t = 0;
     while (t < 8) {
-      double len = st.density >= 3 ? (rng.chance(0.6) ? 0.5 : 1.0) : (st.density == 1 ? (rng.chance(0.5) ? 2.0 : 1.0) : (rng.chance(0.5) ? 0.5 : (rng.chance(0.6) ? 1.0 : 1.5)));
+      double len = st.density >= 3 ? (rng.chance(0.6) ? 0.5 : 1.0)
+                                   : (st.density == 1 ? (rng.chance(0.5) ? 2.0 : 1.0)
+                                                      : (rng.chance(0.5) ? 0.5 : (rng.chance(0.6) ? 1.0 : 1.5)));
       len = std::min(len, 8 - t);
       if (!(rng.chance(0.18) && t > 0)) c.rhythm.push_back({t, len}), c.steps.push_back(rng.below(-2, 3));
       t += len;
@@ -87,8 +113,10 @@ Song compose(const Style& st) {
     // Bass.
     for (int e = 0; e < 8; ++e) {
       int n = rootN;
-      if (st.groove == Groove::Drive) n = e % 2 ? rootN + 12 : rootN;
-      else if (e == 6) n = degreeNote(st, deg + 4) - 24;
+      if (st.groove == Groove::Drive)
+        n = e % 2 ? rootN + 12 : rootN;
+      else if (e == 6)
+        n = degreeNote(st, deg + 4) - 24;
       if (st.groove == Groove::HalfTime && e % 2) continue;
       if (st.groove == Groove::None && e % 4) continue;
       bass.notes.push_back({b0 + e * 0.5, float(n), st.groove == Groove::None ? 1.8 : 0.42, e % 2 ? 0.8f : 1.f});
@@ -125,7 +153,8 @@ Song compose(const Style& st) {
           if (s8 % 4 == 0) kick.notes.push_back({t, 50, 0.1});
           snare.notes.push_back({t, 60, 0.1, s8 % 2 ? 0.4f : 0.8f});
           break;
-        case Groove::None: break;
+        case Groove::None:
+          break;
       }
     }
     // Melody, in two-bar cells: A A B A' over eight bars.
@@ -174,21 +203,77 @@ Song jingle(const std::vector<std::pair<float, float>>& notes, double bpm, Wave 
 void makeMusic(Output& out) {
   const std::vector<Style> styles = {
       {"menu", 116, 69, kMinor, {0, 5, 2, 6, 0, 5, 3, 4}, Groove::Rock, Wave::Square, Wave::Triangle, 0.25f},
-      {"map", 100, 65, kMajor, {0, 3, 4, 0, 5, 3, 1, 4}, Groove::HalfTime, Wave::Triangle, Wave::Square, 0.5f, true, 0.3f, 1},
-      {"level_downtown", 136, 69, kMinor, {0, 0, 5, 5, 3, 3, 4, 4, 0, 0, 5, 5, 3, 4, 0, 0}, Groove::Drive, Wave::Square, Wave::Triangle, 0.5f, true, 0.2f, 3},
-      {"level_harbour", 124, 62, kDorian, {0, 0, 3, 3, 6, 6, 4, 4, 0, 0, 3, 3, 5, 6, 0, 0}, Groove::Rock, Wave::Saw, Wave::Triangle, 0.5f, true, 0.3f, 2},
-      {"level_oldtown", 112, 64, kPhrygian, {0, 1, 0, 6, 5, 6, 1, 0, 0, 1, 0, 6, 5, 1, 0, 0}, Groove::HalfTime, Wave::Square, Wave::Saw, 0.3f, true, 0.35f, 2},
+      {"map",
+       100,
+       65,
+       kMajor,
+       {0, 3, 4, 0, 5, 3, 1, 4},
+       Groove::HalfTime,
+       Wave::Triangle,
+       Wave::Square,
+       0.5f,
+       true,
+       0.3f,
+       1},
+      {"level_downtown",
+       136,
+       69,
+       kMinor,
+       {0, 0, 5, 5, 3, 3, 4, 4, 0, 0, 5, 5, 3, 4, 0, 0},
+       Groove::Drive,
+       Wave::Square,
+       Wave::Triangle,
+       0.5f,
+       true,
+       0.2f,
+       3},
+      {"level_harbour",
+       124,
+       62,
+       kDorian,
+       {0, 0, 3, 3, 6, 6, 4, 4, 0, 0, 3, 3, 5, 6, 0, 0},
+       Groove::Rock,
+       Wave::Saw,
+       Wave::Triangle,
+       0.5f,
+       true,
+       0.3f,
+       2},
+      {"level_oldtown",
+       112,
+       64,
+       kPhrygian,
+       {0, 1, 0, 6, 5, 6, 1, 0, 0, 1, 0, 6, 5, 1, 0, 0},
+       Groove::HalfTime,
+       Wave::Square,
+       Wave::Saw,
+       0.3f,
+       true,
+       0.35f,
+       2},
       {"boss", 152, 60, kMinor, {0, 0, 1, 0, 5, 6, 4, 4}, Groove::Drive, Wave::Saw, Wave::Square, 0.5f, true, 0.15f, 3},
-      {"win", 124, 72, kMajor, {0, 3, 4, 0, 5, 3, 4, 0}, Groove::Rock, Wave::Square, Wave::Triangle, 0.5f, true, 0.25f, 2},
+      {"win",
+       124,
+       72,
+       kMajor,
+       {0, 3, 4, 0, 5, 3, 4, 0},
+       Groove::Rock,
+       Wave::Square,
+       Wave::Triangle,
+       0.5f,
+       true,
+       0.25f,
+       2},
       {"lose", 76, 57, kMinor, {0, 5, 3, 4}, Groove::None, Wave::Triangle, Wave::Triangle, 0.5f, true, 0.4f, 1},
       {"new_level", 132, 67, kMajor, {0, 4, 5, 3}, Groove::March, Wave::Square, Wave::Triangle, 0.25f, true, 0.2f, 3},
   };
   for (const Style& s : styles) out.sounds.push_back({"music/" + s.name, renderSong(compose(s))});
   // Hero's death and victory play once.
-  out.sounds.push_back({"music/death", renderSong(jingle({{67, 0.5f}, {66, 0.5f}, {65, 0.5f}, {64, 1.5f}}, 90, Wave::Square, {52, 55, 59}))});
-  out.sounds.push_back({"music/victory",
-                        renderSong(jingle({{60, 0.25f}, {64, 0.25f}, {67, 0.25f}, {72, 0.5f}, {67, 0.25f}, {72, 1.5f}}, 120,
-                                          Wave::Square, {48, 55, 64, 67}))});
+  out.sounds.push_back({"music/death", renderSong(jingle({{67, 0.5f}, {66, 0.5f}, {65, 0.5f}, {64, 1.5f}}, 90,
+                                                         Wave::Square, {52, 55, 59}))});
+  out.sounds.push_back(
+      {"music/victory", renderSong(jingle({{60, 0.25f}, {64, 0.25f}, {67, 0.25f}, {72, 0.5f}, {67, 0.25f}, {72, 1.5f}},
+                                          120, Wave::Square, {48, 55, 64, 67}))});
 }
 
 }  // namespace tarvok::assets

@@ -39,7 +39,8 @@ Image heart(int size, float beat, Rgba c = hex(0xe83040)) {
 Image shieldIcon(int size, float glint) {
   Image img(size, size);
   const float s = float(size) / 16.f, cx = float(size) / 2;
-  fillPolygon(img, {{cx - 6 * s, 3 * s}, {cx + 6 * s, 3 * s}, {cx + 6 * s, 8 * s}, {cx, 14 * s}, {cx - 6 * s, 8 * s}}, hex(0x40a0e8));
+  fillPolygon(img, {{cx - 6 * s, 3 * s}, {cx + 6 * s, 3 * s}, {cx + 6 * s, 8 * s}, {cx, 14 * s}, {cx - 6 * s, 8 * s}},
+              hex(0x40a0e8));
   fillPolygon(img, {{cx - 4 * s, 5 * s}, {cx, 5 * s}, {cx, 12 * s}, {cx - 4 * s, 8 * s}}, hex(0x90d8ff));
   if (glint > 0) fillCircle(img, cx + 3 * s, 5 * s, 1.5f * s * glint, hex(0xffffff));
   finish(img);
@@ -143,7 +144,8 @@ Frames puffs(int n, int size, Rgba c, float spread, const std::string& seed, int
       const float cy = float(size) * 0.75f + d.y * spread * t * float(size) * 0.5f - t * float(size) * 0.15f;
       const float rad = r * float(size) * 0.14f * (1.f + t) * (1.f - t * 0.7f);
       fillCircle(img, cx, cy, rad, withAlpha(c, uint8_t(255 * (1 - t * 0.6f))));
-      fillCircle(img, cx - rad * 0.3f, cy - rad * 0.3f, rad * 0.5f, withAlpha(shade(c, 1.2f), uint8_t(255 * (1 - t * 0.6f))));
+      fillCircle(img, cx - rad * 0.3f, cy - rad * 0.3f, rad * 0.5f,
+                 withAlpha(shade(c, 1.2f), uint8_t(255 * (1 - t * 0.6f))));
     }
     outline(img, withAlpha(shade(c, 0.45f), uint8_t(255 * (1 - t * 0.5f))));
     f.push_back(img);
@@ -166,7 +168,8 @@ Frames explosion() {
     for (int k = 0; k < 10; ++k) {
       const float a = float(k) / 10.f * 2 * kPi + rng.range(0, 0.3f);
       const float d = r * (0.8f + 0.4f * t);
-      fillCircle(img, 48 + std::cos(a) * d, 48 + std::sin(a) * d, (1 - t) * 7 + 2, i < 4 ? hex(0xffb040) : hex(0x5a5058, uint8_t(255 * (1.2f - t))));
+      fillCircle(img, 48 + std::cos(a) * d, 48 + std::sin(a) * d, (1 - t) * 7 + 2,
+                 i < 4 ? hex(0xffb040) : hex(0x5a5058, uint8_t(255 * (1.2f - t))));
     }
     outline(img, hex(0x401010, uint8_t(255 * (1 - t * 0.7f))));
     f.push_back(img);
@@ -181,8 +184,9 @@ Frames impact() {
     const float r = 4 + float(i) * 4;
     for (int k = 0; k < 8; ++k) {
       const float a = float(k) / 8.f * 2 * kPi;
-      capsule(img, {16 + std::cos(a) * r * 0.5f, 16 + std::sin(a) * r * 0.5f}, {16 + std::cos(a) * r, 16 + std::sin(a) * r},
-              1.5f - float(i) * 0.25f, i < 2 ? hex(0xffffff) : hex(0xfff080));
+      capsule(img, {16 + std::cos(a) * r * 0.5f, 16 + std::sin(a) * r * 0.5f},
+              {16 + std::cos(a) * r, 16 + std::sin(a) * r}, 1.5f - float(i) * 0.25f,
+              i < 2 ? hex(0xffffff) : hex(0xfff080));
     }
     if (i == 0) fillCircle(img, 16, 16, 5, hex(0xffffff));
     outline(img, hex(0x602010));
@@ -220,7 +224,11 @@ Image paper(int frame, int dir) {
   const float a = float(frame) * 0.7f * float(dir == 0 ? 1 : dir);
   const Vec2 c{12 + float(dir * frame), 12 - float(frame % 3)};
   const float w = 7 * std::fabs(std::cos(a)) + 2, h = 5;
-  fillPolygon(img, {{c.x - w, c.y - h}, {c.x + w, c.y - h + 2 * std::sin(a)}, {c.x + w, c.y + h}, {c.x - w, c.y + h - 2 * std::sin(a)}},
+  fillPolygon(img,
+              {{c.x - w, c.y - h},
+               {c.x + w, c.y - h + 2 * std::sin(a)},
+               {c.x + w, c.y + h},
+               {c.x - w, c.y + h - 2 * std::sin(a)}},
               hex(0xf0ece0));
   line(img, int(c.x - w + 2), int(c.y - 1), int(c.x + w - 2), int(c.y - 1), hex(0x9a9a90));
   line(img, int(c.x - w + 2), int(c.y + 2), int(c.x + w - 3), int(c.y + 2), hex(0x9a9a90));
@@ -265,7 +273,8 @@ void makeProps(Output& out) {
     Frames f;
     Rng rng("boxbreak");
     std::vector<std::pair<Vec2, Vec2>> planks;
-    for (int k = 0; k < 7; ++k) planks.push_back({{rng.range(14, 50), rng.range(20, 50)}, {rng.range(-3, 3), rng.range(-5, -1)}});
+    for (int k = 0; k < 7; ++k)
+      planks.push_back({{rng.range(14, 50), rng.range(20, 50)}, {rng.range(-3, 3), rng.range(-5, -1)}});
     for (int i = 0; i < 6; ++i) {
       Image img(64, 64);
       for (auto& [p, v] : planks) {
@@ -281,7 +290,8 @@ void makeProps(Output& out) {
     out.notes.push_back({"props/box_break", "DestroyGO at the last frame"});
   }
   a.addClip("heart", {heart(24, 1.f), heart(24, 1.1f), heart(24, 1.f), heart(24, 0.92f)}, 8, true, 0.5f, 0.5f);
-  a.addClip("shield", {shieldIcon(24, 0), shieldIcon(24, 0.5f), shieldIcon(24, 1), shieldIcon(24, 0.5f)}, 8, true, 0.5f, 0.5f);
+  a.addClip("shield", {shieldIcon(24, 0), shieldIcon(24, 0.5f), shieldIcon(24, 1), shieldIcon(24, 0.5f)}, 8, true, 0.5f,
+            0.5f);
   a.addClip("gun", {gunPickup(0), gunPickup(0.33f), gunPickup(0.66f), gunPickup(1)}, 8, true, 0.5f, 0.5f);
   for (int s = 0; s < 4; ++s) a.add("glass_" + std::to_string(s), glass(s), 0.5f, 0.5f);
   for (int s = 0; s < 3; ++s) {
@@ -299,7 +309,8 @@ void makeProps(Output& out) {
     const Look l = citizenLook(i);
     const std::string n = "citizen" + std::to_string(i + 1);
     Pose idle;
-    idle.thighB = -4, idle.shinB = -4, idle.thighF = 4, idle.shinF = 4, idle.armB = 5, idle.foreB = 5, idle.armF = -5, idle.foreF = -5;
+    idle.thighB = -4, idle.shinB = -4, idle.thighF = 4, idle.shinF = 4, idle.armB = 5, idle.foreB = 5, idle.armF = -5,
+    idle.foreF = -5;
     Pose wave = idle;
     wave.armF = 150, wave.foreF = 170, wave.face = 3;
     Pose idle2 = idle;
@@ -363,7 +374,8 @@ void makeProps(Output& out) {
   {
     Image plat(128, 24);
     fillRect(plat, 0, 4, 128, 12, hex(0xe0a020));
-    for (int x = 0; x < 128; x += 16) fillPolygon(plat, {{float(x), 16}, {float(x) + 8, 16}, {float(x) + 16, 4}, {float(x) + 8, 4}}, hex(0x2a2a30));
+    for (int x = 0; x < 128; x += 16)
+      fillPolygon(plat, {{float(x), 16}, {float(x) + 8, 16}, {float(x) + 16, 4}, {float(x) + 8, 4}}, hex(0x2a2a30));
     fillRect(plat, 0, 4, 128, 2, hex(0xfff0a0));
     fillRect(plat, 6, 16, 6, 6, hex(0x5a5a66));
     fillRect(plat, 116, 16, 6, 6, hex(0x5a5a66));
@@ -385,7 +397,8 @@ void makeEffects(Output& out) {
     outline(p, hex(0x5a5048));
     a.add("dust_particle", p, 0.5f, 0.5f);
     Image s(8, 8);
-    fillRect(s, 3, 0, 2, 8, hex(0xfff080)), fillRect(s, 0, 3, 8, 2, hex(0xfff080)), fillRect(s, 3, 3, 2, 2, hex(0xffffff));
+    fillRect(s, 3, 0, 2, 8, hex(0xfff080)), fillRect(s, 0, 3, 8, 2, hex(0xfff080)),
+        fillRect(s, 3, 3, 2, 2, hex(0xffffff));
     a.add("sparkle", s, 0.5f, 0.5f);
   }
   out.atlases.push_back(std::move(a));

@@ -93,7 +93,8 @@ void makeSounds(Output& out) {
     put("bullet_hit", f.s);
   }
   // Enemies.
-  for (int i = 0; i < 3; ++i) put("enemy_punch_" + std::to_string(i + 1), thump(120.f + 20.f * float(i), 0.1f, 1800, 50 + uint64_t(i)));
+  for (int i = 0; i < 3; ++i)
+    put("enemy_punch_" + std::to_string(i + 1), thump(120.f + 20.f * float(i), 0.1f, 1800, 50 + uint64_t(i)));
   for (int i = 0; i < 3; ++i) {
     Fx f;
     f.add(0, 150.f - 15.f * float(i), 0.3f, sweep(vowel(500, 900, 0.01f, 0.2f, 0.5f, 0.15f), -9, 0.4f));
@@ -101,12 +102,14 @@ void makeSounds(Output& out) {
   }
   {
     Fx f;
-    for (int k = 0; k < 3; ++k) f.add(0.06 * k, 880.f * std::pow(1.26f, float(k)), 0.05f, tone(Wave::Square, 0.002f, 0.05f, 0.3f, 0.04f, 0.3f));
+    for (int k = 0; k < 3; ++k)
+      f.add(0.06 * k, 880.f * std::pow(1.26f, float(k)), 0.05f, tone(Wave::Square, 0.002f, 0.05f, 0.3f, 0.04f, 0.3f));
     put("enemy_hearts", f.s);
   }
   for (int i = 0; i < 3; ++i) {
     Fx f;
-    f.add(0, 1, 0.15f, sweep(noise(0.05f, 0.1f, 0.3f, 0.05f, 1200.f + 300.f * float(i), 0.6f), 12, 0.2f), 1, 60 + uint64_t(i));
+    f.add(0, 1, 0.15f, sweep(noise(0.05f, 0.1f, 0.3f, 0.05f, 1200.f + 300.f * float(i), 0.6f), 12, 0.2f), 1,
+          60 + uint64_t(i));
     f.add(0, 180.f + 20.f * float(i), 0.12f, vowel(800, 1200, 0.01f, 0.08f, 0.5f, 0.05f, 0.4f));
     put("enemy_throw_" + std::to_string(i + 1), f.s);
   }
@@ -116,7 +119,11 @@ void makeSounds(Output& out) {
     Voice v = tone(Wave::Saw, 0, 0, 1, 0, 0.35f);
     v.vibratoRate = 6, v.vibratoDepth = 0.3f, v.cutoff = 1400;
     f.add(0, 110, 1.0f, v);
-    f.add(0, 220, 1.0f, [&] { Voice w = v; w.volume = 0.15f; return w; }());
+    f.add(0, 220, 1.0f, [&] {
+      Voice w = v;
+      w.volume = 0.15f;
+      return w;
+    }());
     f.s.samples.resize(size_t(kAudioRate));
     put("drone_hum", f.s);
     Fx d;
@@ -137,7 +144,8 @@ void makeSounds(Output& out) {
   {
     Fx f;
     for (int k = 0; k < 5; ++k)
-      f.add(0.16 * k, 130.f - 6.f * float(k), 0.09f, vowel(800, 1150, 0.01f, 0.05f, 0.7f, 0.05f, 0.8f), 1.f - 0.1f * float(k));
+      f.add(0.16 * k, 130.f - 6.f * float(k), 0.09f, vowel(800, 1150, 0.01f, 0.05f, 0.7f, 0.05f, 0.8f),
+            1.f - 0.1f * float(k));
     put("boss_laugh", f.s);
     Fx c;
     c.add(0, 80, 0.5f, sweep(tone(Wave::Saw, 0.1f, 0.2f, 0.7f, 0.1f, 0.5f), 12, 0.6f));
@@ -148,7 +156,9 @@ void makeSounds(Output& out) {
     b.add(0, 1, 0.2f, noise(0.001f, 0.25f, 0.2f, 0.1f, 3500, 0.5f), 1, 82);
     put("boss_blast", b.s);
     Fx ch;
-    for (int k = 0; k < 6; ++k) ch.add(0.045 * k, 2200.f + 300.f * float(k % 3), 0.01f, noise(0.001f, 0.03f, 0, 0.02f, 5000, 0.6f), 1, 90 + uint64_t(k));
+    for (int k = 0; k < 6; ++k)
+      ch.add(0.045 * k, 2200.f + 300.f * float(k % 3), 0.01f, noise(0.001f, 0.03f, 0, 0.02f, 5000, 0.6f), 1,
+             90 + uint64_t(k));
     ch.add(0, 1200, 0.2f, tone(Wave::Triangle, 0.001f, 0.2f, 0, 0.05f, 0.2f));
     put("boss_chain", ch.s);
     for (int i = 0; i < 3; ++i) {
@@ -164,12 +174,14 @@ void makeSounds(Output& out) {
   // Props.
   {
     Fx f;
-    for (int k = 0; k < 4; ++k) f.add(0.03 * k, 1, 0.02f, noise(0.001f, 0.07f, 0, 0.05f, 1500.f - 200.f * float(k), 0.7f), 1, 100 + uint64_t(k));
+    for (int k = 0; k < 4; ++k)
+      f.add(0.03 * k, 1, 0.02f, noise(0.001f, 0.07f, 0, 0.05f, 1500.f - 200.f * float(k), 0.7f), 1, 100 + uint64_t(k));
     f.add(0, 180, 0.05f, sweep(tone(Wave::Square, 0.001f, 0.08f, 0, 0.05f, 0.3f), -12, 0.1f));
     put("box_break", f.s);
     auto arp = [&](const std::string& name, std::vector<float> notes, Wave w) {
       Fx a;
-      for (size_t k = 0; k < notes.size(); ++k) a.add(0.07 * double(k), midiToHz(notes[k]), 0.07f, tone(w, 0.002f, 0.05f, 0.6f, 0.08f, 0.45f));
+      for (size_t k = 0; k < notes.size(); ++k)
+        a.add(0.07 * double(k), midiToHz(notes[k]), 0.07f, tone(w, 0.002f, 0.05f, 0.6f, 0.08f, 0.45f));
       put(name, a.s);
     };
     arp("pickup_heart", {72, 76, 79, 84}, Wave::Square);
@@ -200,13 +212,16 @@ void makeSounds(Output& out) {
     put("citizen_capture", cap.s);
     for (int i = 0; i < 3; ++i) {
       Fx m, w;
-      m.add(0, 120.f + 15.f * float(i), 0.25f, sweep(vowel(i == 2 ? 350.f : 500.f, i == 2 ? 700.f : 1000.f, 0.02f, 0.1f, 0.6f, 0.1f), 3, 0.25f));
-      w.add(0, 240.f + 30.f * float(i), 0.25f, sweep(vowel(i == 2 ? 500.f : 800.f, i == 2 ? 1800.f : 1300.f, 0.02f, 0.1f, 0.6f, 0.1f), 4, 0.25f));
+      m.add(0, 120.f + 15.f * float(i), 0.25f,
+            sweep(vowel(i == 2 ? 350.f : 500.f, i == 2 ? 700.f : 1000.f, 0.02f, 0.1f, 0.6f, 0.1f), 3, 0.25f));
+      w.add(0, 240.f + 30.f * float(i), 0.25f,
+            sweep(vowel(i == 2 ? 500.f : 800.f, i == 2 ? 1800.f : 1300.f, 0.02f, 0.1f, 0.6f, 0.1f), 4, 0.25f));
       put("citizen_male_" + std::to_string(i + 1), m.s);
       put("citizen_female_" + std::to_string(i + 1), w.s);
     }
     Fx flap;
-    for (int k = 0; k < 6; ++k) flap.add(0.07 * k, 1, 0.02f, noise(0.005f, 0.04f, 0, 0.02f, 1800, 0.6f - 0.06f * float(k)), 1, 130 + uint64_t(k));
+    for (int k = 0; k < 6; ++k)
+      flap.add(0.07 * k, 1, 0.02f, noise(0.005f, 0.04f, 0, 0.02f, 1800, 0.6f - 0.06f * float(k)), 1, 130 + uint64_t(k));
     put("pigeon_flap", flap.s);
     for (int i = 0; i < 3; ++i) {
       Fx coo;
@@ -229,11 +244,14 @@ void makeSounds(Output& out) {
   {
     Fx fight;
     fight.add(0, 1, 0.1f, noise(0.001f, 0.3f, 0.2f, 0.2f, 2500, 0.6f), 1, 140);
-    for (float n : {55.f, 62.f, 67.f}) fight.add(0, midiToHz(n), 0.35f, tone(Wave::Saw, 0.005f, 0.2f, 0.6f, 0.2f, 0.3f));
+    for (float n : {55.f, 62.f, 67.f})
+      fight.add(0, midiToHz(n), 0.35f, tone(Wave::Saw, 0.005f, 0.2f, 0.6f, 0.2f, 0.3f));
     put("fight", fight.s);
     Fx nl;
     const float notes[] = {67, 72, 76, 79, 84};
-    for (int k = 0; k < 5; ++k) nl.add(0.09 * k, midiToHz(notes[k]), k == 4 ? 0.4f : 0.08f, tone(Wave::Square, 0.003f, 0.06f, 0.6f, 0.15f, 0.35f));
+    for (int k = 0; k < 5; ++k)
+      nl.add(0.09 * k, midiToHz(notes[k]), k == 4 ? 0.4f : 0.08f,
+             tone(Wave::Square, 0.003f, 0.06f, 0.6f, 0.15f, 0.35f));
     put("new_level", nl.s);
     Fx pts;
     pts.add(0, midiToHz(84), 0.05f, tone(Wave::Square, 0.002f, 0.04f, 0.5f, 0.04f, 0.3f));
@@ -248,7 +266,8 @@ void makeSounds(Output& out) {
     put("ui_click", ck.s);
     Fx intro;
     intro.add(0, 1, 0.8f, noise(0.4f, 0.3f, 0.4f, 0.4f, 2500, 0.3f), 1, 150);
-    for (float n : {48.f, 55.f, 60.f, 64.f}) intro.add(0.5, midiToHz(n), 0.8f, tone(Wave::Saw, 0.01f, 0.4f, 0.5f, 0.5f, 0.2f));
+    for (float n : {48.f, 55.f, 60.f, 64.f})
+      intro.add(0.5, midiToHz(n), 0.8f, tone(Wave::Saw, 0.01f, 0.4f, 0.5f, 0.5f, 0.2f));
     intro.add(0.5, 1, 0.01f, noise(0.001f, 0.5f, 0, 0.3f, 1500, 0.6f), 1, 151);
     put("intro", intro.s);
   }

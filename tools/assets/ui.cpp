@@ -79,21 +79,33 @@ Image flag(int index) {
       band(8, 8, hex(0xffffff)), vband(14, 8, hex(0xffffff));
       band(10, 4, hex(0xd02030)), vband(16, 4, hex(0xd02030));
       break;
-    case 1: band(0, 24, hex(0xc8202a)), band(6, 12, hex(0xf8c820)); break;  // Spanish
-    case 2:                                                                   // Catalan
+    case 1:
+      band(0, 24, hex(0xc8202a)), band(6, 12, hex(0xf8c820));
+      break;  // Spanish
+    case 2:   // Catalan
       band(0, 24, hex(0xf8d020));
       for (int y = 3; y < 24; y += 6) band(y, 3, hex(0xd02030));
       break;
-    case 3: band(0, 8, hex(0x181818)), band(8, 8, hex(0xd02020)), band(16, 8, hex(0xf8c820)); break;  // German
-    case 4: vband(0, 12, hex(0x20a050)), vband(12, 12, hex(0xf8f8f8)), vband(24, 12, hex(0xd02030)); break;  // Italian
-    case 5: vband(0, 12, hex(0x2040a0)), vband(12, 12, hex(0xf8f8f8)), vband(24, 12, hex(0xe02030)); break;  // French
-    case 6:  // Portuguese
+    case 3:
+      band(0, 8, hex(0x181818)), band(8, 8, hex(0xd02020)), band(16, 8, hex(0xf8c820));
+      break;  // German
+    case 4:
+      vband(0, 12, hex(0x20a050)), vband(12, 12, hex(0xf8f8f8)), vband(24, 12, hex(0xd02030));
+      break;  // Italian
+    case 5:
+      vband(0, 12, hex(0x2040a0)), vband(12, 12, hex(0xf8f8f8)), vband(24, 12, hex(0xe02030));
+      break;  // French
+    case 6:   // Portuguese
       vband(0, 14, hex(0x207030)), vband(14, 22, hex(0xd02020));
       fillCircle(f, 14, 12, 5, hex(0xf8d020)), fillCircle(f, 14, 12, 3, hex(0xd02020));
       break;
-    case 7: band(0, 8, hex(0xf8f8f8)), band(8, 8, hex(0x2040b0)), band(16, 8, hex(0xd02020)); break;  // Russian
-    case 8: band(0, 24, hex(0xf8f8f8)), fillCircle(f, 18, 12, 7, hex(0xd02030)); break;                // Japanese
-    case 9:                                                                                           // Chinese
+    case 7:
+      band(0, 8, hex(0xf8f8f8)), band(8, 8, hex(0x2040b0)), band(16, 8, hex(0xd02020));
+      break;  // Russian
+    case 8:
+      band(0, 24, hex(0xf8f8f8)), fillCircle(f, 18, 12, 7, hex(0xd02030));
+      break;  // Japanese
+    case 9:   // Chinese
       band(0, 24, hex(0xd82020));
       fillCircle(f, 7, 7, 3.5f, hex(0xf8e020));
       for (int k = 0; k < 4; ++k) fillCircle(f, 13 + float(k % 2) * 2, 3 + float(k) * 3, 1.2f, hex(0xf8e020));
@@ -102,7 +114,8 @@ Image flag(int index) {
       band(0, 24, hex(0xf8f8f8));
       fillCircle(f, 18, 12, 6, hex(0x2040a0));
       fillEllipse(f, 18, 9.5f, 6, 3.5f, hex(0xd02030));
-      for (Vec2 c : {Vec2{6, 5}, Vec2{30, 5}, Vec2{6, 19}, Vec2{30, 19}}) fillRect(f, int(c.x) - 2, int(c.y) - 2, 4, 4, hex(0x202020));
+      for (Vec2 c : {Vec2{6, 5}, Vec2{30, 5}, Vec2{6, 19}, Vec2{30, 19}})
+        fillRect(f, int(c.x) - 2, int(c.y) - 2, 4, 4, hex(0x202020));
       break;
     case 11:  // Turkish
       band(0, 24, hex(0xd81820));
@@ -134,8 +147,10 @@ Image gamepad(int style) {
   fillEllipse(img, 74, 32, 18, 20, body);
   fillRect(img, 22, 14, 52, 26, body);
   const Rgba stick = style == 2 ? hex(0x505058) : hex(0x18181e);
-  if (style == 0) fillCircle(img, 24, 24, 6, stick), fillCircle(img, 60, 38, 6, stick);
-  else if (style == 1) fillCircle(img, 36, 38, 6, stick), fillCircle(img, 60, 38, 6, stick);
+  if (style == 0)
+    fillCircle(img, 24, 24, 6, stick), fillCircle(img, 60, 38, 6, stick);
+  else if (style == 1)
+    fillCircle(img, 36, 38, 6, stick), fillCircle(img, 60, 38, 6, stick);
   fillRect(img, style == 0 ? 32 : 16, style == 0 ? 34 : 22, 4, 12, stick);
   fillRect(img, style == 0 ? 28 : 12, style == 0 ? 38 : 26, 12, 4, stick);
   const Rgba cols[4] = {hex(0x40c040), hex(0xe04040), hex(0x4060e0), hex(0xe0c020)};
@@ -314,7 +329,7 @@ void makeUi(Output& out) {
     a.add("arrow_right", arrow, 0.5f, 0.5f);
     a.add("arrow_left", arrow.flippedX(), 0.5f, 0.5f);
   }
-  static const char* kLanguages[] = {"english", "spanish", "catalan",  "german",  "italian", "french",
+  static const char* kLanguages[] = {"english",    "spanish", "catalan",  "german",  "italian", "french",
                                      "portuguese", "russian", "japanese", "chinese", "korean",  "turkish"};
   for (int i = 0; i < 12; ++i) a.add("flag_" + std::to_string(i) + "_" + kLanguages[i], flag(i), 0.5f, 0.5f);
   out.notes.push_back({"ui/flag_*", "flag_<index>_<language>, index as in the settings' language table"});
@@ -381,7 +396,8 @@ void makeFrontEnd(Output& out) {
       }
     outline(map, kInk);
     a.add("world_map", map, 0.5f, 0.5f);
-    out.notes.push_back({"menu/world_map", "level markers belong at pixels (140, 220), (330, 150), (510, 240) from the top left"});
+    out.notes.push_back(
+        {"menu/world_map", "level markers belong at pixels (140, 220), (330, 150), (510, 240) from the top left"});
     for (int i = 0; i < 3; ++i) {
       const CityPalette& cp = cityPalette(i);
       Image m(40, 48);

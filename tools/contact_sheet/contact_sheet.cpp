@@ -54,8 +54,7 @@ Cell spriteCell(const Image& atlas, const nlohmann::json& s, const std::string& 
   const int scale = std::clamp(128 / std::max(w, h), 1, 4);
   Image cell(w * scale, h * scale);
   for (int y = 0; y < cell.height(); ++y)
-    for (int x = 0; x < cell.width(); ++x)
-      cell.set(x, y, ((x / 4 + y / 4) % 2) ? hex(0x9a9aa4) : hex(0xb4b4bc));
+    for (int x = 0; x < cell.width(); ++x) cell.set(x, y, ((x / 4 + y / 4) % 2) ? hex(0x9a9aa4) : hex(0xb4b4bc));
   cell.blit(sprite.scaled(scale), 0, 0);
   const float px = s.at("pivot")[0], py = s.at("pivot")[1];
   const int cx = int(std::lround(px * float(cell.width()))), cy = int(std::lround((1.f - py) * float(cell.height())));
@@ -178,8 +177,11 @@ void renderCityScene(const fs::path& root, const std::string& city) {
 
 Sound readWav(const fs::path& p) {
   const auto b = readBytes(p);
-  auto u32 = [&](size_t i) { return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24; };
-  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+  auto u32 = [&](size_t i) {
+    return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24;
+  };
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
     throw std::runtime_error(p.string() + ": not a WAV file");
   Sound s;
   size_t pos = 12;
@@ -229,7 +231,8 @@ int main(int argc, char** argv) {
       const AudioStats st = analyze(s);
       total += st.seconds;
       char line[200];
-      std::snprintf(line, sizeof line, "%-34s %8.3f %10.1f %12.1f\n", name.c_str(), st.seconds, st.peakDb, st.loudnessDb);
+      std::snprintf(line, sizeof line, "%-34s %8.3f %10.1f %12.1f\n", name.c_str(), st.seconds, st.peakDb,
+                    st.loudnessDb);
       report << line;
     }
     char line[120];

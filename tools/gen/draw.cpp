@@ -82,7 +82,8 @@ void fillPolygon(Image& img, const std::vector<Vec2>& pts, Rgba c) {
     xs.clear();
     for (size_t i = 0; i < pts.size(); ++i) {
       const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
-      if ((a.y <= sy && b.y > sy) || (b.y <= sy && a.y > sy)) xs.push_back(a.x + (sy - a.y) / (b.y - a.y) * (b.x - a.x));
+      if ((a.y <= sy && b.y > sy) || (b.y <= sy && a.y > sy))
+        xs.push_back(a.x + (sy - a.y) / (b.y - a.y) * (b.x - a.x));
     }
     std::sort(xs.begin(), xs.end());
     for (size_t i = 0; i + 1 < xs.size(); i += 2)

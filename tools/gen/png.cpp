@@ -125,12 +125,23 @@ std::optional<Image> decodePng(const std::vector<uint8_t>& bytes, std::string* e
       const int c = i >= size_t(channels) ? prev[i - size_t(channels)] : 0;
       int p = 0;
       switch (filter) {
-        case 0: p = 0; break;
-        case 1: p = a; break;
-        case 2: p = b; break;
-        case 3: p = (a + b) / 2; break;
-        case 4: p = paeth(a, b, c); break;
-        default: return fail("unknown row filter");
+        case 0:
+          p = 0;
+          break;
+        case 1:
+          p = a;
+          break;
+        case 2:
+          p = b;
+          break;
+        case 3:
+          p = (a + b) / 2;
+          break;
+        case 4:
+          p = paeth(a, b, c);
+          break;
+        default:
+          return fail("unknown row filter");
       }
       cur[i] = uint8_t(src[i] + p);
     }

@@ -15,11 +15,16 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 float oscillator(Wave wave, double phase, float pulseWidth) {
   const double p = phase - std::floor(phase);
   switch (wave) {
-    case Wave::Sine: return float(std::sin(kTwoPi * p));
-    case Wave::Square: return p < pulseWidth ? 1.f : -1.f;
-    case Wave::Saw: return float(2.0 * p - 1.0);
-    case Wave::Triangle: return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
-    case Wave::Noise: return 0.f;  // noise comes from Noise, not from a phase
+    case Wave::Sine:
+      return float(std::sin(kTwoPi * p));
+    case Wave::Square:
+      return p < pulseWidth ? 1.f : -1.f;
+    case Wave::Saw:
+      return float(2.0 * p - 1.0);
+    case Wave::Triangle:
+      return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
+    case Wave::Noise:
+      return 0.f;  // noise comes from Noise, not from a phase
   }
   return 0.f;
 }
@@ -43,9 +48,15 @@ void Biquad::set(Type type, float freq, float q, int rate) {
   const double w = kTwoPi * freq / rate, cw = std::cos(w), sw = std::sin(w), alpha = sw / (2.0 * std::max(0.1f, q));
   double b0 = 0, b1 = 0, b2 = 0;
   switch (type) {
-    case Type::LowPass: b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2; break;
-    case Type::HighPass: b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2; break;
-    case Type::BandPass: b0 = alpha, b1 = 0, b2 = -alpha; break;
+    case Type::LowPass:
+      b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2;
+      break;
+    case Type::HighPass:
+      b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2;
+      break;
+    case Type::BandPass:
+      b0 = alpha, b1 = 0, b2 = -alpha;
+      break;
   }
   const double a0 = 1 + alpha;
   b0_ = float(b0 / a0), b1_ = float(b1 / a0), b2_ = float(b2 / a0);
@@ -54,8 +65,8 @@ void Biquad::set(Type type, float freq, float q, int rate) {
 
 float midiToHz(float midi) { return 440.f * std::pow(2.f, (midi - 69.f) / 12.f); }
 
-void renderNote(std::vector<float>& out, int rate, double start, float freq, float gate, const Voice& v,
-                float velocity, uint64_t seed) {
+void renderNote(std::vector<float>& out, int rate, double start, float freq, float gate, const Voice& v, float velocity,
+                uint64_t seed) {
   const float len = v.env.length(gate);
   const size_t first = size_t(std::max(0.0, std::round(start * rate)));
   const size_t count = size_t(std::ceil(double(len) * rate));
@@ -73,8 +84,7 @@ void renderNote(std::vector<float>& out, int rate, double start, float freq, flo
     const float e = v.env.at(t, gate);
     float f = freq;
     if (v.sweep != 0) f *= std::pow(2.f, v.sweep * std::min(1.f, t / std::max(1e-4f, v.sweepTime)) / 12.f);
-    if (v.vibratoDepth != 0)
-      f *= std::pow(2.f, v.vibratoDepth * float(std::sin(kTwoPi * v.vibratoRate * t)) / 12.f);
+    if (v.vibratoDepth != 0) f *= std::pow(2.f, v.vibratoDepth * float(std::sin(kTwoPi * v.vibratoRate * t)) / 12.f);
     float s = 0;
     switch (v.kind) {
       case Voice::Kind::Tone: {
@@ -91,9 +101,12 @@ void renderNote(std::vector<float>& out, int rate, double start, float freq, flo
         break;
       }
       case Voice::Kind::Snare:
-        s = 0.75f * snareBand.process(noise.next()) * 2.5f + 0.45f * float(std::sin(kTwoPi * phase)) * std::exp(-t * 30.f);
+        s = 0.75f * snareBand.process(noise.next()) * 2.5f +
+            0.45f * float(std::sin(kTwoPi * phase)) * std::exp(-t * 30.f);
         break;
-      case Voice::Kind::Hat: s = hatHigh.process(noise.next()); break;
+      case Voice::Kind::Hat:
+        s = hatHigh.process(noise.next());
+        break;
     }
     if (v.formant1 > 0) s = 3.f * f1.process(s) + (v.formant2 > 0 ? 2.f * f2.process(s) : 0.f);
     if (v.cutoff > 0) s = lp.process(s);

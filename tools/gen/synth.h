@@ -69,8 +69,8 @@ struct Voice {
   // Pitch glide in semitones, reached after sweepTime seconds (sound effects, drums).
   float sweep = 0, sweepTime = 0.1f;
   float vibratoRate = 0, vibratoDepth = 0;  // Hz, semitones
-  float detuneCents = 0;                     // a second, detuned oscillator when non-zero
-  float noiseMix = 0;                        // share of noise mixed into the tone
+  float detuneCents = 0;                    // a second, detuned oscillator when non-zero
+  float noiseMix = 0;                       // share of noise mixed into the tone
   // Low-pass cutoff in Hz (0 = open) and band-pass centre for formant-like voices (0 = none).
   float cutoff = 0, resonance = 0.8f;
   float formant1 = 0, formant2 = 0;
@@ -99,9 +99,9 @@ struct Track {
 
 struct Song {
   double bpm = 120;
-  double beats = 32;   // length of the loop
-  bool loop = true;    // loops fold their tail back into the start so that the join is seamless
-  float echo = 0.f;    // feedback echo level
+  double beats = 32;  // length of the loop
+  bool loop = true;   // loops fold their tail back into the start so that the join is seamless
+  float echo = 0.f;   // feedback echo level
   double echoBeats = 0.75;
   std::vector<Track> tracks;
 };

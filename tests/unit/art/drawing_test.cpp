@@ -19,12 +19,14 @@ namespace {
 Image sample() {
   Image img(17, 9);
   for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 17; ++x) img.set(x, y, Rgba{uint8_t(x * 15), uint8_t(y * 28), uint8_t(x ^ y), uint8_t(x * y % 256)});
+    for (int x = 0; x < 17; ++x)
+      img.set(x, y, Rgba{uint8_t(x * 15), uint8_t(y * 28), uint8_t(x ^ y), uint8_t(x * y % 256)});
   return img;
 }
 
 fs::path tempDir(const std::string& name) {
-  const fs::path p = fs::temp_directory_path() / ("tarvok_art_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path p = fs::temp_directory_path() /
+                     ("tarvok_art_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -71,9 +73,12 @@ TEST(Draw, OutlineSurroundsShapesAndLeavesThemIntact) {
       const bool inside = x >= 4 && x < 8 && y >= 4 && y < 8;
       const bool ring = !inside && ((x >= 4 && x < 8 && (y == 3 || y == 8)) || (y >= 4 && y < 8 && (x == 3 || x == 8)));
       const Rgba c = img.get(x, y);
-      if (inside) EXPECT_EQ(c, hex(0xff0000)) << x << "," << y;
-      else if (ring) EXPECT_EQ(c, hex(0x000000)) << x << "," << y;
-      else EXPECT_EQ(c.a, 0) << x << "," << y;
+      if (inside)
+        EXPECT_EQ(c, hex(0xff0000)) << x << "," << y;
+      else if (ring)
+        EXPECT_EQ(c, hex(0x000000)) << x << "," << y;
+      else
+        EXPECT_EQ(c.a, 0) << x << "," << y;
     }
 }
 

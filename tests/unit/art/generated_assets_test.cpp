@@ -33,7 +33,8 @@ Sound wavOf(const fs::path& p) {
   Sound s;
   if (b.size() < 44) return s;
   s.rate = int(b[24] | b[25] << 8 | b[26] << 16);
-  for (size_t i = 44; i + 1 < b.size(); i += 2) s.samples.push_back(float(int16_t(uint16_t(b[i] | b[i + 1] << 8))) / 32768.f);
+  for (size_t i = 44; i + 1 < b.size(); i += 2)
+    s.samples.push_back(float(int16_t(uint16_t(b[i] | b[i + 1] << 8))) / 32768.f);
   return s;
 }
 
@@ -91,32 +92,41 @@ TEST_F(Generated, TheNamesContentReliesOnExist) {
   };
   const std::vector<Need> needs = {
       {"hero",
-       {"idle", "run", "jump", "fall", "crouch", "aim_up", "aim_down", "shoot", "shoot_crouch", "shoot_air", "shoot_up",
-        "shoot_down", "punch", "hero_drop", "hero_land", "hurt", "die", "shield_start", "shield_loop", "shield_end",
-        "muzzle_flash"},
+       {"idle",      "run",          "jump",      "fall",         "crouch",      "aim_up",     "aim_down",
+        "shoot",     "shoot_crouch", "shoot_air", "shoot_up",     "shoot_down",  "punch",      "hero_drop",
+        "hero_land", "hurt",         "die",       "shield_start", "shield_loop", "shield_end", "muzzle_flash"},
        {"bullet_0", "bullet_1", "bullet_2", "casing", "shadow", "pointer"}},
       {"enemies",
        {"brawler_idle", "brawler_walk", "brawler_attack", "brawler_death", "thrower_idle", "thrower_throw",
         "thrower_death", "bottle", "fire_puddle", "drone_fly", "drone_destroyed"},
        {"bomb"}},
-      {"boss_downtown", {"idle", "charge", "blast", "chain", "die", "blast_projectile"}, {"chain_head", "chain_body", "beard_0"}},
-      {"boss_harbour", {"idle", "charge", "blast", "chain", "die", "blast_projectile"}, {"chain_head", "chain_body", "beard_0"}},
-      {"boss_oldtown", {"idle", "charge", "blast", "chain", "die", "blast_projectile"}, {"chain_head", "chain_body", "beard_0"}},
+      {"boss_downtown",
+       {"idle", "charge", "blast", "chain", "die", "blast_projectile"},
+       {"chain_head", "chain_body", "beard_0"}},
+      {"boss_harbour",
+       {"idle", "charge", "blast", "chain", "die", "blast_projectile"},
+       {"chain_head", "chain_body", "beard_0"}},
+      {"boss_oldtown",
+       {"idle", "charge", "blast", "chain", "die", "blast_projectile"},
+       {"chain_head", "chain_body", "beard_0"}},
       {"props",
        {"box_break", "heart", "shield", "gun", "drum_burning", "citizen1_idle", "citizen5_idle", "citizen1_capture",
         "pigeon_rest", "pigeon_fly", "paper_center", "paper_left", "paper_right", "sunshade_bounce", "air_machine"},
-       {"box", "glass_0", "glass_3", "shard_0", "drum", "lamp_lit", "lamp_dark", "arrow_sign", "door", "moving_platform",
-        "sunshade"}},
+       {"box", "glass_0", "glass_3", "shard_0", "drum", "lamp_lit", "lamp_dark", "arrow_sign", "door",
+        "moving_platform", "sunshade"}},
       {"effects", {"impact", "dust", "landing_burst", "explosion"}, {}},
-      {"hud", {"heart_explode", "heart_recover"},
+      {"hud",
+       {"heart_explode", "heart_recover"},
        {"heart_full", "portrait_healthy", "portrait_hurt", "portrait_out", "portrait_hurt_flash", "points_frame",
         "timer_frame", "lock", "fight_banner"}},
-      {"ui", {"continue_marker"},
+      {"ui",
+       {"continue_marker"},
        {"dialogue_box", "panel_pause", "panel_lose", "panel_win", "panel_new_level", "button", "toggle_on",
         "toggle_off", "slider_track", "slider_knob", "flag_0_english", "flag_11_turkish", "controller_keyboard",
         "controller_gamepad_1", "controller_gamepad_3", "touch_ring", "touch_knob", "touch_button_attack",
         "touch_button_jump"}},
-      {"menu", {"map_hero_walk"},
+      {"menu",
+       {"map_hero_walk"},
        {"logo_0", "logo_5", "world_map", "marker_1", "marker_3", "marker_lock", "menu_bg_4", "menu_rotating", "icon"}},
   };
   for (const auto& n : needs) {
@@ -133,9 +143,9 @@ TEST_F(Generated, TheNamesContentReliesOnExist) {
       EXPECT_TRUE(desc["sprites"].contains(s)) << city << "/" << s;
   }
   for (auto s : {"sfx/hero_jump_1", "sfx/hero_land_1", "sfx/hero_punch_1", "sfx/hero_shot_1", "sfx/hero_ouch_1",
-                 "sfx/boss_laugh", "sfx/glass_shatter", "sfx/citizen_female_1", "sfx/ui_click", "music/menu", "music/map",
-                 "music/level_downtown", "music/level_harbour", "music/level_oldtown", "music/boss", "music/win",
-                 "music/death", "music/lose", "music/new_level"})
+                 "sfx/boss_laugh", "sfx/glass_shatter", "sfx/citizen_female_1", "sfx/ui_click", "music/menu",
+                 "music/map", "music/level_downtown", "music/level_harbour", "music/level_oldtown", "music/boss",
+                 "music/win", "music/death", "music/lose", "music/new_level"})
     EXPECT_TRUE(manifest["audio"].contains(s)) << s;
 }
 
@@ -152,7 +162,8 @@ TEST_F(Generated, AudioIsCleanAndMusicSharesOneLoudness) {
     if (entry["loop"].get<bool>()) {
       musicMin = std::min(musicMin, st.loudnessDb), musicMax = std::max(musicMax, st.loudnessDb);
       float maxStep = 0;
-      for (size_t i = 1; i < s.samples.size(); ++i) maxStep = std::max(maxStep, std::fabs(s.samples[i] - s.samples[i - 1]));
+      for (size_t i = 1; i < s.samples.size(); ++i)
+        maxStep = std::max(maxStep, std::fabs(s.samples[i] - s.samples[i - 1]));
       EXPECT_LE(std::fabs(s.samples.front() - s.samples.back()), maxStep) << "the loop clicks at its join";
     } else {
       // One-shots start and end at silence.

@@ -1,9 +1,9 @@
 // The synthesizer: envelopes, loops that join cleanly, loudness normalisation and WAV files.
+#include "gen/synth.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "gen/synth.h"
 
 using namespace tarvok::gen;
 
@@ -30,7 +30,8 @@ TEST(Synth, EnvelopeRisesHoldsAndReleasesToSilence) {
   const Envelope e{0.1f, 0.1f, 0.5f, 0.2f};
   struct Case {
     float t, expect;
-  } cases[] = {{-1, 0}, {0, 0}, {0.05f, 0.5f}, {0.1f, 1}, {0.15f, 0.75f}, {0.5f, 0.5f}, {1.1f, 0.25f}, {1.2f, 0}, {5, 0}};
+  } cases[] = {{-1, 0},      {0, 0},        {0.05f, 0.5f}, {0.1f, 1}, {0.15f, 0.75f},
+               {0.5f, 0.5f}, {1.1f, 0.25f}, {1.2f, 0},     {5, 0}};
   for (auto c : cases) EXPECT_NEAR(e.at(c.t, 1.0f), c.expect, 1e-4) << "t=" << c.t;
   // A note released during its attack falls from where it was, not from the peak.
   EXPECT_NEAR(e.at(0.05f, 0.05f), 0.5f, 1e-4);
@@ -85,8 +86,8 @@ TEST(Synth, WavHeaderDescribes16BitMonoPcm) {
   EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
   auto u16 = [&](size_t i) { return int(b[i] | b[i + 1] << 8); };
   auto u32 = [&](size_t i) { return uint32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24); };
-  EXPECT_EQ(u16(20), 1);   // PCM
-  EXPECT_EQ(u16(22), 1);   // mono
+  EXPECT_EQ(u16(20), 1);  // PCM
+  EXPECT_EQ(u16(22), 1);  // mono
   EXPECT_EQ(u32(24), uint32_t(kAudioRate));
   EXPECT_EQ(u16(34), 16);  // bits
   EXPECT_EQ(u32(40), 10u);
