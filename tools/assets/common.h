@@ -64,8 +64,13 @@ struct Pose {
   bool fistF = true;
 };
 
+// Where the hands ended up in the frame, in pixels, for props held in them.
+struct Hands {
+  Vec2 front, back;
+};
+
 // Draws the figure into a w x h frame whose pivot is the bottom centre.
-Image drawFigure(const Look& look, const Pose& pose, int w, int h);
+Image drawFigure(const Look& look, const Pose& pose, int w, int h, Hands* hands = nullptr);
 
 // Frames helper.
 using Frames = std::vector<Image>;

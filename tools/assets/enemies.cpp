@@ -126,6 +126,15 @@ Image bomb() {
   return img;
 }
 
+// The thrower with a lit bottle in his front hand.
+Image holding(const Look& l, const Pose& p, float angle) {
+  Hands h;
+  Image img = drawFigure(l, p, 64, 64, &h);
+  const Image b = bottle(angle);
+  img.blit(b, int(h.front.x) - 10, int(h.front.y) - 10);
+  return img;
+}
+
 struct BossLook {
   Look look;
   Rgba blast, blastCore;
@@ -185,7 +194,7 @@ void makeEnemies(Output& out) {
     for (int i = 0; i < 4; ++i) {
       Pose p = guard();
       p.armF = 20, p.foreF = 60 + float(i % 2) * 8;  // tossing a bottle in the hand
-      idle.push_back(drawFigure(l, p, 64, 64));
+      idle.push_back(holding(l, p, float(i) * 0.3f));
     }
     a.addClip("thrower_idle", idle, 6, true);
     Pose back = guard(), up = guard(), rel = guard();
@@ -193,8 +202,8 @@ void makeEnemies(Output& out) {
     up.armF = 160, up.foreF = 170, up.lean = 0;
     rel.armF = 100, rel.foreF = 80, rel.lean = 15, rel.face = 3;
     a.addClip("thrower_throw",
-              {drawFigure(l, guard(), 64, 64), drawFigure(l, back, 64, 64), drawFigure(l, back, 64, 64),
-               drawFigure(l, up, 64, 64), drawFigure(l, rel, 64, 64), drawFigure(l, guard(), 64, 64)},
+              {holding(l, guard(), 0), holding(l, back, 2.5f), holding(l, back, 2.7f), holding(l, up, 4.f),
+               drawFigure(l, rel, 64, 64), drawFigure(l, guard(), 64, 64)},
               12, false);
     out.notes.push_back({"enemies/thrower_throw", "the bottle leaves the hand at frame 4 (0.33 s at 12 fps)"});
     a.addClip("thrower_death", deathFrames(l, 64, 64), 10, false);
@@ -260,9 +269,14 @@ void makeBosses(Output& out) {
       Pose gather = guard(), push = guard();
       gather.armF = 60, gather.foreF = 20, gather.armB = 50, gather.foreB = 10, gather.lean = -5;
       push.armF = 90, push.foreF = 90, push.armB = 85, push.foreB = 85, push.lean = 15, push.face = 3;
-      Image g1 = fig(gather), g2 = fig(gather);
-      fillCircle(g2, 72, 70, 7, b.blast);
-      fillCircle(g2, 72, 70, 3.5f, b.blastCore);
+      Hands hd;
+      Image g1 = fig(gather), g2 = drawFigure(b.look, gather, W, H, &hd);
+      const Vec2 orb = (hd.front + hd.back) * 0.5f + Vec2{4, -2};
+      Image ball(W, H);
+      fillCircle(ball, orb.x, orb.y, 7, b.blast);
+      fillCircle(ball, orb.x, orb.y, 3.5f, b.blastCore);
+      outline(ball, shade(b.blast, 0.35f));
+      g2.blit(ball, 0, 0);
       a.addClip("blast", {g1, g2, g2, fig(push), fig(push), fig(guard())}, 10, false);
       out.notes.push_back({a.name() + "/blast", "EndBlast at frame 3 (the push)"});
     }

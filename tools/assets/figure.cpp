@@ -37,7 +37,7 @@ Pose lerpPose(const Pose& a, const Pose& b, float t) {
   return p;
 }
 
-Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
+Image drawFigure(const Look& look, const Pose& pose, int w, int h, Hands* hands) {
   const float s = look.scale, bulk = look.bulk;
   const float thigh = 11 * s, shin = 11 * s, torso = 12 * s, upper = 8 * s, fore = 8 * s, headR = 6.5f * s;
   Skeleton k;
@@ -211,6 +211,7 @@ Image drawFigure(const Look& look, const Pose& pose, int w, int h) {
 
   rimLight(img, 1.18f, 0.78f);
   outline(img, look.outline);
+  if (hands) *hands = {P(k.handF), P(k.handB)};
   return img;
 }
 
