@@ -4,6 +4,7 @@
 #include "engine/host/runtime.h"
 #include "engine/input/install.h"
 #include "engine/physics/install.h"
+#include "engine/store/install.h"
 
 namespace tarvok::engine {
 
@@ -12,6 +13,7 @@ void installEngine(Runtime& runtime) {
   installInput(runtime);
   installPhysics(runtime);
   installAudio(runtime);
+  installStore(runtime);
 }
 
 }  // namespace tarvok::engine
