@@ -1,12 +1,16 @@
 #include "core/game_types.h"
 
 #include "core/int_variable.h"
+#include "core/levels_info.h"
+#include "core/options.h"
 #include "platform/registry.h"
 
 namespace tarvok {
 
 void registerGameTypes(TypeRegistry& registry) {
   registry.asset<IntVariable>("IntVariable");
+  registry.asset<Options>("Options");
+  registry.asset<LevelsInfo>("LevelsInfo");
 }
 
 }  // namespace tarvok

@@ -4,6 +4,7 @@
 #include "engine/host/runtime.h"
 #include "engine/input/install.h"
 #include "engine/physics/install.h"
+#include "engine/services/install.h"
 #include "engine/store/install.h"
 
 namespace tarvok::engine {
@@ -14,6 +15,7 @@ void installEngine(Runtime& runtime) {
   installPhysics(runtime);
   installAudio(runtime);
   installStore(runtime);
+  installGameServices(runtime);
 }
 
 }  // namespace tarvok::engine
