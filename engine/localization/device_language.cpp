@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/localization/device_language.h"
 #include "platform/localization.h"
 
 namespace tarvok {
@@ -25,8 +26,9 @@ constexpr Name kRegions[] = {
     {"FR", "France"}, {"CA", "Canada"},   {"DE", "Germany"},       {"AT", "Austria"},        {"CH", "Switzerland"},
 };
 
-// "pt_BR.UTF-8" -> "Portuguese (Brazil)"; "C" and unknown codes -> "Unknown".
-std::string englishNameOfLocale(std::string_view locale) {
+}  // namespace
+
+std::string engine::englishNameOfLocale(std::string_view locale) {
   const std::string_view base = locale.substr(0, locale.find_first_of(".@"));
   const std::string_view lang = base.substr(0, base.find_first_of("_-"));
   const std::string_view region = lang.size() < base.size() ? base.substr(lang.size() + 1) : std::string_view();
@@ -41,9 +43,11 @@ std::string englishNameOfLocale(std::string_view locale) {
   return "Unknown";
 }
 
+namespace {
+
 std::string systemLanguage() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* v = std::getenv(var); v && *v) return englishNameOfLocale(v);
+    if (const char* v = std::getenv(var); v && *v) return engine::englishNameOfLocale(v);
   }
   return "Unknown";
 }
