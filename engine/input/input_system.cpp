@@ -49,6 +49,11 @@ class InputAccess {
     return g;
   }
   static void advance(Gamepad& g, float seconds) { g.advance(seconds); }
+  static void reset(InputPlayer& p) {
+    p.actions_.clear();
+    p.gamepads_.clear();
+    p.lastActive_ = ControllerType::None;
+  }
 };
 
 }  // namespace engine
@@ -152,7 +157,8 @@ ControllerType lastActiveController() { return gLastActive; }
 namespace engine {
 
 void resetInputPlayers() {
-  players().clear();
+  // Players stay where they are: components keep references to them.
+  for (auto& [id, p] : players()) InputAccess::reset(*p);
   gLastActive = ControllerType::None;
 }
 
