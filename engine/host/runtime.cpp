@@ -140,9 +140,10 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
     return false;
   }
 
-  // Tear down the old scene (not the persistent objects).
-  HostAccess::destroyAll(*active_);
+  // Tear down the old scene (not the persistent objects). Systems hear of it first, as runtime.h
+  // promises, so that physics drops its world without reporting contacts of a dying scene.
   for (auto& s : systems_) s->sceneUnloading();
+  HostAccess::destroyAll(*active_);
   active_ = std::move(next);
   sceneSettings_ = std::move(settings);
   app_.sceneLoadTime_ = app_.time_;
@@ -294,9 +295,9 @@ void Runtime::shutdown() {
     Component* c = impl_->components[i].component;
     if (c && HostAccess::live(*c)) HostAccess::callApplicationQuit(*c);
   }
+  for (auto& s : systems_) s->sceneUnloading();
   HostAccess::destroyAll(*active_);
   HostAccess::destroyAll(*persistent_);
-  for (auto& s : systems_) s->sceneUnloading();
   impl_->compact();
 }
 
