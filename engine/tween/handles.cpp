@@ -116,7 +116,12 @@ Tween& Tween::setLoops(int count, LoopType type) {
 
 Tween& Tween::setUnscaled(bool unscaled) {
   auto [system, s] = TweenAccess::resolve(*this);
-  if (s) s->unscaled = unscaled;
+  if (!s) return *this;
+  if (s->unscaledOnly && !unscaled) {
+    logWarning("tween", "a tween of the time scale always runs on unscaled time");
+    return *this;
+  }
+  s->unscaled = unscaled;
   return *this;
 }
 

@@ -89,7 +89,9 @@ Tween tweenTimeScale(float to, float duration) {
     if (engine::Runtime::exists()) engine::Runtime::current().app().setTimeScale(v);
   };
   Tween t = tween(std::function<float()>(get), std::function<void(float)>(set), to, duration);
-  return t.setUnscaled();
+  t.setUnscaled();
+  if (auto [system, s] = engine::TweenAccess::resolve(t); s) s->unscaledOnly = true;
+  return t;
 }
 
 Tween shakePosition(Transform& t, float duration, float strength, float vibrato, float randomness, bool snapping,

@@ -125,12 +125,14 @@ int TweenSystem::activeCount() const {
 }
 
 void TweenSystem::killAll(bool complete) {
+  ++busy_;
   const std::size_t n = active_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Slot& s = slot(active_[i]);
     if (!s.nested) kill(s, complete);
   }
-  if (!updating_) collect();
+  --busy_;
+  if (busy_ == 0) collect();
 }
 
 bool TweenSystem::alive(const Slot& s) const {
@@ -143,7 +145,7 @@ bool TweenSystem::alive(const Slot& s) const {
 // --- Frames ---------------------------------------------------------------------------------------
 
 void TweenSystem::animate(float deltaTime, float unscaledDeltaTime) {
-  updating_ = true;
+  ++busy_;
   // Tweens made during this update (by callbacks) first move on the next one.
   const std::size_t n = active_.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -151,8 +153,8 @@ void TweenSystem::animate(float deltaTime, float unscaledDeltaTime) {
     if (s.nested || (s.state != State::Pending && s.state != State::Running)) continue;
     advance(s, s.unscaled ? unscaledDeltaTime : deltaTime);
   }
-  updating_ = false;
-  collect();
+  --busy_;
+  if (busy_ == 0) collect();
 }
 
 void TweenSystem::advance(Slot& s, float step) {
@@ -173,10 +175,18 @@ void TweenSystem::complete(Slot& s) {
 
 void TweenSystem::kill(Slot& s, bool complete) {
   if (s.state != State::Pending && s.state != State::Running) return;
+  ++busy_;
   if (!complete || !alive(s)) {
     s.state = State::Dead;
-    return;
+  } else {
+    finish(s);
   }
+  --busy_;
+  // Freed at once when no callback of ours is running, so the handles of its parts read empty.
+  if (busy_ == 0) collect();
+}
+
+void TweenSystem::finish(Slot& s) {
   s.state = State::Running;
   if (s.loops < 0) {
     // An endless one ends at the end of its current loop.
@@ -225,6 +235,10 @@ void TweenSystem::startTween(Slot& s) {
   if (s.shape != Shape::Plain) {
     s.to = s.from;
     s.change = {};
+    return;
+  }
+  if (s.keepChange) {
+    for (std::size_t i = 0; i < 4; ++i) s.to[i] = s.from[i] + s.change[i];
     return;
   }
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
@@ -403,6 +417,13 @@ void TweenSystem::shiftBy(Slot& s) {
     return;
   }
   if (!s.started) return;
+  if (!s.hasFrom) {
+    // Reads its start again when the loop reaches it and makes the same change from there, so
+    // parts that follow one another on the same value carry on where the last loop ended.
+    s.started = false;
+    s.keepChange = true;
+    return;
+  }
   const Value end = endOfLoop(s, std::max(1, s.loops) - 1);
   for (std::size_t i = 0; i < 4; ++i) {
     const float shift = end[i] - s.from[i];

@@ -21,7 +21,8 @@ class TweenSystem : public System {
   TweenSystem(const TweenSystem&) = delete;
   TweenSystem& operator=(const TweenSystem&) = delete;
 
-  // The system that the tween functions of platform/tween.h use: the last one made and still alive.
+  // The system that the tween functions of platform/tween.h use: the one made last (none once it
+  // is gone; a process runs one runtime at a time).
   static TweenSystem* instance();
 
   void animate(float deltaTime, float unscaledDeltaTime) override;
@@ -65,12 +66,14 @@ class TweenSystem : public System {
     Shape shape = Shape::Plain;
     bool started = false;
     bool unscaled = false;
+    bool unscaledOnly = false;  // the time scale's own tween: scaled time would stop it at 0
     bool hasFrom = false;
     bool relative = false;
     bool rotation = false;  // Euler angles: each takes the short way round
     bool nested = false;
     bool isSequence = false;
     bool laidOut = false;
+    bool keepChange = false;  // an incremental loop of a parent: same change from a new start
     std::uint8_t lifeCount = 0;
     Value from{}, to{}, change{};
     Setter set;
@@ -123,6 +126,7 @@ class TweenSystem : public System {
   Value valueAt(const Slot& s, int loop, float local) const;
   Value endOfLoop(const Slot& s, int loop) const;
   void complete(Slot& s);
+  void finish(Slot& s);  // jumps to the end and completes
   void collect();
   void freeSlot(std::uint32_t index);
 
@@ -130,7 +134,7 @@ class TweenSystem : public System {
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> active_;  // top-level slots in update order
-  bool updating_ = false;
+  int busy_ = 0;  // depth of updates and kills in progress: slots are freed only at 0
   std::uint32_t shakeSeed_ = 0x5eed;
 };
 
