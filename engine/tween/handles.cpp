@@ -11,11 +11,11 @@ using engine::TweenSystem;
 
 namespace engine {
 
-std::pair<TweenSystem*, TweenSystem::Slot*> TweenAccess::resolve(const Tween& h) {
+std::pair<TweenSystem*, TweenSystem::Entry> TweenAccess::resolve(const Tween& h) {
   TweenSystem* system = TweenSystem::instance();
-  if (!system || h.generation_ == 0 || system->serial() != h.system_) return {nullptr, nullptr};
-  TweenSystem::Slot* s = system->resolve(h.slot_, h.generation_);
-  return s ? std::pair{system, s} : std::pair<TweenSystem*, TweenSystem::Slot*>{nullptr, nullptr};
+  if (!system || h.generation_ == 0 || system->serial() != h.system_) return {nullptr, {}};
+  const TweenSystem::Entry e = system->resolve(h.slot_, h.generation_);
+  return e ? std::pair{system, e} : std::pair<TweenSystem*, TweenSystem::Entry>{nullptr, {}};
 }
 
 }  // namespace engine
@@ -51,12 +51,12 @@ template <class T>
 Tween makeTween(std::function<T()> get, std::function<void(T)> set, T to, float duration) {
   TweenSystem* system = requireSystem();
   if (!system) return {};
-  auto [index, s] = system->create(false);
-  s->get = std::move(get);
-  s->set = std::move(set);
-  s->to = valueOf(to);
-  s->duration = sanitizeSeconds(duration);
-  return TweenAccess::make<Tween>(*system, index, s->generation);
+  const TweenSystem::Entry e = system->create(false);
+  e.cold->get = std::move(get);
+  system->setSetter(e.index, TweenSystem::Setter(std::move(set)));
+  e.cold->to = valueOf(to);
+  e.hot->duration = sanitizeSeconds(duration);
+  return TweenAccess::make<Tween>(*system, e);
 }
 
 template <class T>
@@ -68,60 +68,65 @@ Tween makeTweenFrom(T from, T to, float duration, std::function<void(T)> set) {
 
 template <class T>
 void setFrom(const Tween& h, T value) {
-  auto [system, s] = TweenAccess::resolve(h);
-  if (!s || s->isSequence) return;
-  if (s->set.index() != kindOf<T>()) {
+  auto [system, e] = TweenAccess::resolve(h);
+  if (!e || e.hot->has(TweenSystem::kSequence)) return;
+  if (e.cold->kind != kindOf<T>()) {
     logWarning("tween", "a start value of another type than the tween's is ignored");
     return;
   }
-  s->from = valueOf(value);
-  s->hasFrom = true;
-  if (s->started) {
+  if (e.hot->has(TweenSystem::kStarted)) {
     logWarning("tween", "a start value given after the tween started is ignored");
-    s->hasFrom = false;
+    return;
   }
+  e.cold->from = valueOf(value);
+  e.cold->hasFrom = true;
 }
 
 }  // namespace
 
 // --- Tween ----------------------------------------------------------------------------------------
 
-bool Tween::active() const { return TweenAccess::resolve(*this).second != nullptr; }
+bool Tween::active() const { return static_cast<bool>(TweenAccess::resolve(*this).second); }
 
 void Tween::kill(bool complete) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s) system->kill(*s, complete);
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e) system->kill(e.index, complete);
 }
 
 Tween& Tween::setEase(Ease ease) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s && !s->isSequence) s->ease = ease;
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e && !e.hot->has(TweenSystem::kSequence)) e.hot->ease = ease;
   return *this;
 }
 
 Tween& Tween::setDelay(float seconds) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s) s->delay = sanitizeSeconds(seconds);
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e) e.hot->delay = sanitizeSeconds(seconds);
   return *this;
 }
 
 Tween& Tween::setLoops(int count, LoopType type) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s) {
-    s->loops = count < 0 ? -1 : std::max(1, count);
-    s->loopType = type;
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e) {
+    if (count > TweenSystem::kMaxLoops) {
+      logWarning("tween", "{} loops are more than the {} a tween can count; use -1 for endless", count,
+                 TweenSystem::kMaxLoops);
+    }
+    e.hot->loops = static_cast<std::int16_t>(count < 0 ? -1 : std::clamp(count, 1, TweenSystem::kMaxLoops));
+    TweenSystem::refreshFast(*e.hot);
+    e.hot->loopType = type;
   }
   return *this;
 }
 
 Tween& Tween::setUnscaled(bool unscaled) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (!s) return *this;
-  if (s->unscaledOnly && !unscaled) {
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (!e) return *this;
+  if (e.cold->unscaledOnly && !unscaled) {
     logWarning("tween", "a tween of the time scale always runs on unscaled time");
     return *this;
   }
-  s->unscaled = unscaled;
+  e.hot->set(TweenSystem::kUnscaled, unscaled);
   return *this;
 }
 
@@ -131,109 +136,113 @@ Tween& Tween::from(Vec3 value) { setFrom(*this, value); return *this; }
 Tween& Tween::from(Color value) { setFrom(*this, value); return *this; }
 
 Tween& Tween::setRelative(bool relative) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s && !s->started) s->relative = relative;
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e && !e.hot->has(TweenSystem::kStarted)) e.cold->relative = relative;
   return *this;
 }
 
 Tween& Tween::bindTo(const Tracked& owner) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (!s) return *this;
-  if (s->lifeCount == s->life.size()) {
-    logWarning("tween", "a tween is bound to {} objects at most; the last binding is replaced", s->life.size());
-    s->lifeCount = static_cast<std::uint8_t>(s->life.size() - 1);
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (!e) return *this;
+  auto& life = e.cold->life;
+  if (e.hot->lifeCount == life.size()) {
+    logWarning("tween", "a tween is bound to {} objects at most; the last binding is replaced", life.size());
+    e.hot->lifeCount = static_cast<std::uint8_t>(life.size() - 1);
   }
-  s->life[s->lifeCount++] = owner.lifeToken();
+  life[e.hot->lifeCount++] = owner.lifeToken();
+  TweenSystem::refreshFast(*e.hot);
   return *this;
 }
 
 Tween& Tween::onUpdate(TweenCallback callback) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s) s->onUpdate = std::move(callback);
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e) {
+    e.hot->set(TweenSystem::kHasUpdate, static_cast<bool>(callback));
+    TweenSystem::refreshFast(*e.hot);
+    e.cold->onUpdate = std::move(callback);
+  }
   return *this;
 }
 
 Tween& Tween::onComplete(TweenCallback callback) {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (s) s->onComplete = std::move(callback);
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (e) e.cold->onComplete = std::move(callback);
   return *this;
 }
 
 float Tween::duration() const {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (!s) return 0;
-  if (s->isSequence && !s->laidOut && !s->started) {
-    // Measure without freezing the layout: the sequence may still grow.
-    float end = 0;
-    for (const auto& item : s->items) {
-      const float length = item.kind == TweenSystem::Item::Kind::Child ? system->span(system->slot(item.slot))
-                                                                       : item.length;
-      end = std::max(end, (item.appended ? end : item.at) + length);
-    }
-    return end;
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (!e) return 0;
+  if (!e.hot->has(TweenSystem::kSequence)) return e.hot->duration;
+  if (e.cold->laidOut) return e.cold->length;
+  // Measured without freezing the layout: the sequence may still grow.
+  float end = 0;
+  for (const auto& item : e.cold->items) {
+    const float length = item.kind == TweenSystem::Item::Kind::Child ? system->span(item.slot) : item.length;
+    end = std::max(end, (item.appended ? end : item.at) + length);
   }
-  return s->isSequence ? s->length : s->duration;
+  return end;
 }
 
 float Tween::elapsed() const {
-  auto [system, s] = TweenAccess::resolve(*this);
-  return s ? static_cast<float>(s->elapsed) : 0.f;
+  auto [system, e] = TweenAccess::resolve(*this);
+  return e ? static_cast<float>(e.hot->elapsed) : 0.f;
 }
 
 int Tween::completedLoops() const {
-  auto [system, s] = TweenAccess::resolve(*this);
-  if (!s) return 0;
-  const float d = s->isSequence ? s->length : s->duration;
-  const double pos = s->elapsed - s->delay;
+  auto [system, e] = TweenAccess::resolve(*this);
+  if (!e) return 0;
+  const float d = e.hot->has(TweenSystem::kSequence) ? e.cold->length : e.hot->duration;
+  const double pos = e.hot->elapsed - e.hot->delay;
   if (d <= 0 || pos <= 0) return 0;
   const int loops = static_cast<int>(std::floor(pos / d));
-  return s->loops < 0 ? loops : std::min(loops, s->loops);
+  return e.hot->loops < 0 ? loops : std::min<int>(loops, e.hot->loops);
 }
 
 // --- Sequence -------------------------------------------------------------------------------------
 
 namespace {
 
-TweenSystem::Slot* buildable(const Sequence& seq, TweenSystem*& system) {
-  auto [sys, s] = TweenAccess::resolve(seq);
-  system = sys;
-  if (!s) return nullptr;
-  if (s->started || s->laidOut) {
+TweenSystem::Entry buildable(const Sequence& seq) {
+  auto [system, e] = TweenAccess::resolve(seq);
+  if (!e) return {};
+  if (e.hot->has(TweenSystem::kStarted) || e.cold->laidOut) {
     logWarning("tween", "a sequence cannot change once it has started");
-    return nullptr;
+    return {};
   }
-  return s;
+  return e;
+}
+
+void addItem(const Sequence& seq, TweenSystem::Item item) {
+  if (const TweenSystem::Entry e = buildable(seq)) e.cold->items.push_back(std::move(item));
 }
 
 void addChild(const Sequence& seq, const Tween& child, bool appended, float at) {
-  TweenSystem* system = nullptr;
-  TweenSystem::Slot* s = buildable(seq, system);
+  const TweenSystem::Entry s = buildable(seq);
   if (!s) return;
-  auto [childSystem, c] = TweenAccess::resolve(child);
+  auto [system, c] = TweenAccess::resolve(child);
   if (!c) return;
-  if (c == s || c->nested || c->started || c->state != TweenSystem::State::Pending) {
+  if (c.index == s.index || c.hot->has(TweenSystem::kNested) || c.hot->has(TweenSystem::kStarted) ||
+      c.hot->state != TweenSystem::State::Pending) {
     logWarning("tween", "only a tween that has not started and is in no sequence can join one");
     return;
   }
-  c->nested = true;
+  system->markNested(c.index);
   TweenSystem::Item item;
   item.kind = TweenSystem::Item::Kind::Child;
   item.appended = appended;
   item.at = sanitizeSeconds(at);
-  item.slot = TweenAccess::slotIndex(child);
-  s->items.push_back(std::move(item));
+  item.slot = c.index;
+  s.cold->items.push_back(std::move(item));
 }
 
 void addCallback(const Sequence& seq, TweenCallback callback, bool appended, float at) {
-  TweenSystem* system = nullptr;
-  TweenSystem::Slot* s = buildable(seq, system);
-  if (!s) return;
   TweenSystem::Item item;
   item.kind = TweenSystem::Item::Kind::Callback;
   item.appended = appended;
   item.at = sanitizeSeconds(at);
   item.callback = std::move(callback);
-  s->items.push_back(std::move(item));
+  addItem(seq, std::move(item));
 }
 
 }  // namespace
@@ -249,13 +258,10 @@ Sequence& Sequence::insert(float atTime, const Tween& tween) {
 }
 
 Sequence& Sequence::appendInterval(float seconds) {
-  TweenSystem* system = nullptr;
-  if (TweenSystem::Slot* s = buildable(*this, system)) {
-    TweenSystem::Item item;
-    item.kind = TweenSystem::Item::Kind::Interval;
-    item.length = sanitizeSeconds(seconds);
-    s->items.push_back(std::move(item));
-  }
+  TweenSystem::Item item;
+  item.kind = TweenSystem::Item::Kind::Interval;
+  item.length = sanitizeSeconds(seconds);
+  addItem(*this, std::move(item));
   return *this;
 }
 
@@ -299,19 +305,19 @@ Tween tweenValue(Color from, Color to, float duration, std::function<void(Color)
 
 Tween shake(std::function<Vec3()> get, std::function<void(Vec3)> set, float duration, const ShakeShape& shape) {
   Tween t = makeTween<Vec3>(std::move(get), std::move(set), Vec3(0), duration);
-  if (auto [system, s] = TweenAccess::resolve(t); s) {
-    s->shape = TweenSystem::Shape::Shake;
-    s->shake = shape;
-    s->seed = system->nextShakeSeed();
+  if (auto [system, e] = TweenAccess::resolve(t); e) {
+    e.hot->shape = TweenSystem::Shape::Shake;
+    e.cold->shake = shape;
+    e.cold->seed = system->nextShakeSeed();
   }
   return t;
 }
 
 Tween punch(std::function<Vec3()> get, std::function<void(Vec3)> set, float duration, const PunchShape& shape) {
   Tween t = makeTween<Vec3>(std::move(get), std::move(set), Vec3(0), duration);
-  if (auto [system, s] = TweenAccess::resolve(t); s) {
-    s->shape = TweenSystem::Shape::Punch;
-    s->punch = shape;
+  if (auto [system, e] = TweenAccess::resolve(t); e) {
+    e.hot->shape = TweenSystem::Shape::Punch;
+    e.cold->punch = shape;
   }
   return t;
 }
@@ -319,18 +325,17 @@ Tween punch(std::function<Vec3()> get, std::function<void(Vec3)> set, float dura
 Sequence sequence() {
   TweenSystem* system = requireSystem();
   if (!system) return {};
-  auto [index, s] = system->create(true);
-  return TweenAccess::make<Sequence>(*system, index, s->generation);
+  return TweenAccess::make<Sequence>(*system, system->create(true));
 }
 
 Tween delayedCall(float delay, TweenCallback callback) {
   TweenSystem* system = requireSystem();
   if (!system) return {};
-  auto [index, s] = system->create(false);
-  s->duration = sanitizeSeconds(delay);
-  s->ease = Ease::Linear;
-  s->onComplete = std::move(callback);
-  return TweenAccess::make<Tween>(*system, index, s->generation);
+  const TweenSystem::Entry e = system->create(false);
+  e.hot->duration = sanitizeSeconds(delay);
+  e.hot->ease = Ease::Linear;
+  e.cold->onComplete = std::move(callback);
+  return TweenAccess::make<Tween>(*system, e);
 }
 
 void killAllTweens(bool complete) {

@@ -12,7 +12,7 @@ namespace {
 Tween bound(Tween t, Transform& target) { return t.bindTo(target.object()); }
 
 Tween rotation(Tween t) {
-  if (auto [system, s] = engine::TweenAccess::resolve(t); s) s->rotation = true;
+  if (auto [system, e] = engine::TweenAccess::resolve(t); e) e.cold->rotation = true;
   return t;
 }
 
@@ -90,7 +90,7 @@ Tween tweenTimeScale(float to, float duration) {
   };
   Tween t = tween(std::function<float()>(get), std::function<void(float)>(set), to, duration);
   t.setUnscaled();
-  if (auto [system, s] = engine::TweenAccess::resolve(t); s) s->unscaledOnly = true;
+  if (auto [system, e] = engine::TweenAccess::resolve(t); e) e.cold->unscaledOnly = true;
   return t;
 }
 

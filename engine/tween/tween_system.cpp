@@ -12,37 +12,26 @@ namespace {
 TweenSystem* gInstance = nullptr;
 std::uint32_t gNextSerial = 1;
 
-int componentCount(const TweenSystem::Setter& set) {
-  switch (set.index()) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    default: return 0;
-  }
-}
-
 // Where a position falls among the loops: the loop, the progress in it, and whether it is past
 // the last one. `atEnd` pins the very end, which float sums may miss by an ulp.
 struct Place {
   int loop = 0;
   float local = 0;
-  bool finished = false;
+  int finished = 0;  // an int, not a bool: a packed bool return stalls store forwarding
 };
 
-Place locate(double pos, float duration, int loops, bool atEnd) {
-  Place p;
-  if (atEnd && loops >= 0) return {loops - 1, 1, true};
+// Inlined: it runs for every tween on every frame.
+[[gnu::always_inline]] inline Place locate(double pos, float duration, int loops, bool atEnd) {
+  if (atEnd && loops >= 0) return {loops - 1, 1, 1};
   if (duration <= 0) {
-    if (loops < 0) return {0, 1, false};
-    return {loops - 1, 1, true};
+    if (loops < 0) return {0, 1, 0};
+    return {loops - 1, 1, 1};
   }
   const double q = pos / duration;
-  if (loops >= 0 && q >= loops) return {loops - 1, 1, true};
+  if (loops >= 0 && q >= loops) return {loops - 1, 1, 1};
+  if (q < 1) return {0, static_cast<float>(q), 0};
   const double whole = std::floor(q);
-  p.loop = static_cast<int>(whole);
-  p.local = static_cast<float>(q - whole);
-  return p;
+  return {static_cast<int>(whole), static_cast<float>(q - whole), 0};
 }
 
 }  // namespace
@@ -63,63 +52,84 @@ std::uint32_t TweenSystem::nextShakeSeed() {
 
 // --- Slots ----------------------------------------------------------------------------------------
 
-std::pair<std::uint32_t, TweenSystem::Slot*> TweenSystem::create(bool isSequence) {
+TweenSystem::Entry TweenSystem::create(bool isSequence) {
   if (free_.empty()) {
-    const auto base = static_cast<std::uint32_t>(chunks_.size() * kChunkSize);
-    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
-    free_.reserve(chunks_.size() * kChunkSize);
-    active_.reserve(chunks_.size() * kChunkSize);
+    const auto base = static_cast<std::uint32_t>(hotChunks_.size() * kChunkSize);
+    hotChunks_.push_back(std::make_unique<Chunk<Hot>>());
+    coldChunks_.push_back(std::make_unique<Chunk<Cold>>());
+    free_.reserve(hotChunks_.size() * kChunkSize);
+    active_.reserve(hotChunks_.size() * kChunkSize);
+    activeHot_.reserve(hotChunks_.size() * kChunkSize);
     for (std::uint32_t i = kChunkSize; i-- > 0;) free_.push_back(base + i);
   }
   const std::uint32_t index = free_.back();
   free_.pop_back();
-  Slot& s = slot(index);
-  s.state = State::Pending;
-  s.isSequence = isSequence;
-  s.ease = isSequence ? Ease::Linear : defaultEase();
+  Hot& h = hot(index);
+  h.state = State::Pending;
+  h.set(kSequence, isSequence);
+  h.ease = isSequence ? Ease::Linear : defaultEase();
   active_.push_back(index);
-  return {index, &s};
+  activeHot_.push_back(&h);
+  return {index, &h, &cold(index)};
 }
 
-TweenSystem::Slot* TweenSystem::resolve(std::uint32_t index, std::uint32_t generation) {
-  if (index >= chunks_.size() * kChunkSize) return nullptr;
-  Slot& s = slot(index);
-  if (s.generation != generation || (s.state != State::Pending && s.state != State::Running)) return nullptr;
-  return &s;
+void TweenSystem::setSetter(std::uint32_t i, Setter s) {
+  cold(i).kind = static_cast<std::uint8_t>(s.index());
+  if (auto* f = std::get_if<1>(&s)) {
+    hot(i).setFloat = std::move(*f);
+  } else {
+    cold(i).set = std::move(s);
+  }
 }
 
-void TweenSystem::freeSlot(std::uint32_t index) {
-  Slot& s = slot(index);
-  for (const Item& item : s.items) {
+TweenSystem::Entry TweenSystem::resolve(std::uint32_t index, std::uint32_t generation) {
+  if (index >= hotChunks_.size() * kChunkSize) return {};
+  Hot& h = hot(index);
+  if (cold(index).generation != generation || (h.state != State::Pending && h.state != State::Running)) return {};
+  return {index, &h, &cold(index)};
+}
+
+void TweenSystem::freeSlot(std::uint32_t i) {
+  for (const Item& item : cold(i).items) {
     if (item.kind == Item::Kind::Child) freeSlot(item.slot);
   }
-  std::uint32_t generation = s.generation + 1;
+  std::uint32_t generation = cold(i).generation + 1;
   if (generation == 0) generation = 1;
-  s = Slot{};
-  s.generation = generation;
-  free_.push_back(index);
+  hot(i) = Hot{};
+  cold(i) = Cold{};
+  cold(i).generation = generation;
+  free_.push_back(i);
+}
+
+void TweenSystem::markNested(std::uint32_t i) {
+  hot(i).set(kNested, true);
+  collectDue_ = true;
 }
 
 void TweenSystem::collect() {
+  if (!collectDue_) return;
+  collectDue_ = false;
   std::size_t out = 0;
-  for (std::size_t i = 0; i < active_.size(); ++i) {
-    const std::uint32_t index = active_[i];
-    Slot& s = slot(index);
-    if (s.nested) continue;  // a sequence owns it now
-    if (s.state == State::Dead) {
-      freeSlot(index);
+  for (std::size_t k = 0; k < active_.size(); ++k) {
+    const std::uint32_t i = active_[k];
+    const Hot& h = hot(i);
+    if (h.has(kNested)) continue;  // a sequence owns it now
+    if (h.state == State::Dead) {
+      freeSlot(i);
       continue;
     }
-    active_[out++] = index;
+    activeHot_[out] = &hot(i);
+    active_[out++] = i;
   }
   active_.resize(out);
+  activeHot_.resize(out);
 }
 
 int TweenSystem::activeCount() const {
   int n = 0;
-  for (std::uint32_t index : active_) {
-    const Slot& s = slot(index);
-    if (!s.nested && (s.state == State::Pending || s.state == State::Running)) ++n;
+  for (std::uint32_t i : active_) {
+    const Hot& h = hot(i);
+    if (!h.has(kNested) && (h.state == State::Pending || h.state == State::Running)) ++n;
   }
   return n;
 }
@@ -127,17 +137,19 @@ int TweenSystem::activeCount() const {
 void TweenSystem::killAll(bool complete) {
   ++busy_;
   const std::size_t n = active_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Slot& s = slot(active_[i]);
-    if (!s.nested) kill(s, complete);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!hot(active_[k]).has(kNested)) kill(active_[k], complete);
   }
   --busy_;
   if (busy_ == 0) collect();
 }
 
-bool TweenSystem::alive(const Slot& s) const {
-  for (std::uint8_t i = 0; i < s.lifeCount; ++i) {
-    if (s.life[i].expired()) return false;
+bool TweenSystem::alive(std::uint32_t i) {
+  const std::uint8_t n = hot(i).lifeCount;
+  if (n == 0) return true;
+  const Cold& c = cold(i);
+  for (std::uint8_t k = 0; k < n; ++k) {
+    if (c.life[k].expired()) return false;
   }
   return true;
 }
@@ -148,71 +160,79 @@ void TweenSystem::animate(float deltaTime, float unscaledDeltaTime) {
   ++busy_;
   // Tweens made during this update (by callbacks) first move on the next one.
   const std::size_t n = active_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Slot& s = slot(active_[i]);
-    if (s.nested || (s.state != State::Pending && s.state != State::Running)) continue;
-    advance(s, s.unscaled ? unscaledDeltaTime : deltaTime);
+  for (std::size_t k = 0; k < n; ++k) {
+    Hot& h = *activeHot_[k];
+    const float step = h.has(kUnscaled) ? unscaledDeltaTime : deltaTime;
+    if (h.has(kFast)) [[likely]] {
+      // The common case, kept lean: a running one-loop float tween short of its end.
+      h.elapsed += step > 0 ? step : 0.f;
+      const double q = (h.elapsed - h.delay) / h.duration;
+      if (q < 1) {
+        h.setFloat(h.from0 + h.change0 * evaluateEase(h.ease, static_cast<float>(q)));
+        continue;
+      }
+    } else {
+      if (h.state == State::Dead || h.has(kNested)) continue;
+      h.state = State::Running;
+      if (step > 0) h.elapsed += step;
+    }
+    const std::uint32_t i = active_[k];
+    const bool finished = h.has(kSequence) ? renderSequence(i, h.elapsed, false) : renderTween(i, h.elapsed, false);
+    if (finished && h.state != State::Dead) complete(i);
   }
   --busy_;
   if (busy_ == 0) collect();
 }
 
-void TweenSystem::advance(Slot& s, float step) {
-  s.state = State::Running;
-  if (step > 0) s.elapsed += step;
-  const bool finished = s.isSequence ? renderSequence(s, s.elapsed, false) : renderTween(s, s.elapsed, false);
-  if (s.state == State::Dead) return;
-  if (finished) complete(s);
-}
-
-void TweenSystem::complete(Slot& s) {
-  s.state = State::Dead;
-  if (s.onComplete && alive(s)) {
-    TweenCallback callback = std::move(s.onComplete);
+void TweenSystem::complete(std::uint32_t i) {
+  markDead(hot(i));
+  Cold& c = cold(i);
+  if (c.onComplete && alive(i)) {
+    TweenCallback callback = std::move(c.onComplete);
     callback();
   }
 }
 
-void TweenSystem::kill(Slot& s, bool complete) {
-  if (s.state != State::Pending && s.state != State::Running) return;
+void TweenSystem::kill(std::uint32_t i, bool complete) {
+  Hot& h = hot(i);
+  if (h.state != State::Pending && h.state != State::Running) return;
   ++busy_;
-  if (!complete || !alive(s)) {
-    s.state = State::Dead;
+  if (!complete || !alive(i)) {
+    markDead(h);
   } else {
-    finish(s);
+    finish(i);
   }
   --busy_;
   // Freed at once when no callback of ours is running, so the handles of its parts read empty.
   if (busy_ == 0) collect();
 }
 
-void TweenSystem::finish(Slot& s) {
-  s.state = State::Running;
-  if (s.loops < 0) {
+void TweenSystem::finish(std::uint32_t i) {
+  Hot& h = hot(i);
+  Cold& c = cold(i);
+  h.state = State::Running;
+  const bool sequence = h.has(kSequence);
+  if (sequence && !c.laidOut) layOut(i);
+  if (h.loops < 0) {
     // An endless one ends at the end of its current loop.
-    const float d = s.isSequence ? (s.laidOut ? s.length : 0) : s.duration;
-    const double pos = std::max(0.0, s.elapsed - s.delay);
-    const int loop = d > 0 ? static_cast<int>(std::floor(pos / d)) : 0;
-    s.loops = loop + 1;
+    const float d = sequence ? c.length : h.duration;
+    const double pos = std::max(0.0, h.elapsed - h.delay);
+    const double loop = d > 0 ? std::floor(pos / d) : 0;
+    h.loops = static_cast<std::int16_t>(std::min<double>(loop + 1, kMaxLoops));
   }
-  if (s.isSequence) {
-    if (!s.laidOut) layOut(s);
-    if (!s.started) s.elapsed = s.delay;
-    renderSequence(s, s.elapsed, true);
-  } else {
-    if (!s.started) s.elapsed = s.delay;
-    renderTween(s, s.elapsed, true);
-  }
-  if (s.state == State::Dead) return;
-  this->complete(s);
+  if (!h.has(kStarted)) h.elapsed = h.delay;
+  sequence ? renderSequence(i, h.elapsed, true) : renderTween(i, h.elapsed, true);
+  if (h.state == State::Dead) return;
+  complete(i);
 }
 
 // --- Tweens ---------------------------------------------------------------------------------------
 
-void TweenSystem::startTween(Slot& s) {
-  s.started = true;
-  const int n = componentCount(s.set);
-  if (!s.hasFrom) {
+void TweenSystem::startTween(std::uint32_t i) {
+  Hot& h = hot(i);
+  Cold& c = cold(i);
+  h.set(kStarted, true);
+  if (!c.hasFrom) {
     Value v{};
     std::visit(
         [&](auto& get) {
@@ -225,241 +245,272 @@ void TweenSystem::startTween(Slot& s) {
             } else if constexpr (std::is_same_v<decltype(value), const Color>) {
               v = {value.r, value.g, value.b, value.a};
             } else {
-              for (int i = 0; i < value.length(); ++i) v[static_cast<std::size_t>(i)] = value[i];
+              for (int k = 0; k < value.length(); ++k) v[static_cast<std::size_t>(k)] = value[k];
             }
           }
         },
-        s.get);
-    s.from = v;
+        c.get);
+    c.from = v;
   }
-  if (s.shape != Shape::Plain) {
-    s.to = s.from;
-    s.change = {};
+  if (h.shape != Shape::Plain) {
+    c.to = c.from;
+    c.change = {};
+    syncHot(i);
     return;
   }
-  if (s.keepChange) {
-    for (std::size_t i = 0; i < 4; ++i) s.to[i] = s.from[i] + s.change[i];
-    return;
-  }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    if (s.relative) {
-      s.change[i] = s.to[i];
-    } else {
-      s.change[i] = s.to[i] - s.from[i];
-      if (s.rotation) s.change[i] = std::remainder(s.change[i], 360.f);
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (c.keepChange) {
+      c.to[k] = c.from[k] + c.change[k];
+      continue;
     }
-    if (s.relative || s.rotation) s.to[i] = s.from[i] + s.change[i];
+    if (c.relative) {
+      c.change[k] = c.to[k];
+    } else {
+      c.change[k] = c.to[k] - c.from[k];
+      if (c.rotation) c.change[k] = std::remainder(c.change[k], 360.f);
+    }
+    if (c.relative || c.rotation) c.to[k] = c.from[k] + c.change[k];
   }
+  syncHot(i);
 }
 
-TweenSystem::Value TweenSystem::endOfLoop(const Slot& s, int loop) const {
-  if (s.shape != Shape::Plain) return s.from;
-  switch (s.loopType) {
-    case LoopType::Restart: return s.to;
-    case LoopType::Yoyo: return loop % 2 == 0 ? s.to : s.from;
+void TweenSystem::syncHot(std::uint32_t i) {
+  hot(i).from0 = cold(i).from[0];
+  hot(i).change0 = cold(i).change[0];
+  refreshFast(hot(i));
+}
+
+TweenSystem::Value TweenSystem::endOfLoop(std::uint32_t i, int loop) {
+  const Hot& h = hot(i);
+  const Cold& c = cold(i);
+  if (h.shape != Shape::Plain) return c.from;
+  switch (h.loopType) {
+    case LoopType::Restart: return c.to;
+    case LoopType::Yoyo: return loop % 2 == 0 ? c.to : c.from;
     case LoopType::Incremental: {
-      if (loop == 0) return s.to;
+      if (loop == 0) return c.to;
       Value v;
-      for (std::size_t i = 0; i < 4; ++i) v[i] = s.from[i] + s.change[i] * static_cast<float>(loop + 1);
+      for (std::size_t k = 0; k < 4; ++k) v[k] = c.from[k] + c.change[k] * static_cast<float>(loop + 1);
       return v;
     }
   }
-  return s.to;
+  return c.to;
 }
 
-TweenSystem::Value TweenSystem::valueAt(const Slot& s, int loop, float local) const {
-  const bool backward = s.loopType == LoopType::Yoyo && loop % 2 == 1;
-  const float eased = evaluateEase(s.ease, backward ? 1 - local : local);
-  const float base = s.loopType == LoopType::Incremental ? static_cast<float>(loop) : 0.f;
+TweenSystem::Value TweenSystem::valueAt(std::uint32_t i, int loop, float local) {
+  const Hot& h = hot(i);
+  const Cold& c = cold(i);
+  const bool backward = h.loopType == LoopType::Yoyo && loop % 2 == 1;
+  const float eased = evaluateEase(h.ease, backward ? 1 - local : local);
   Value v;
-  if (s.shape != Shape::Plain) {
-    const Vec3 offset = s.shape == Shape::Shake ? shakeOffset(s.shake, s.duration, s.seed, eased)
-                                                : punchOffset(s.punch, s.duration, eased);
-    v = {s.from[0] + offset.x, s.from[1] + offset.y, s.from[2] + offset.z, s.from[3]};
+  if (h.shape != Shape::Plain) {
+    const Vec3 offset = h.shape == Shape::Shake ? shakeOffset(c.shake, h.duration, c.seed, eased)
+                                                : punchOffset(c.punch, h.duration, eased);
+    v = {c.from[0] + offset.x, c.from[1] + offset.y, c.from[2] + offset.z, c.from[3]};
     return v;
   }
-  const float amount = base + eased;
-  for (std::size_t i = 0; i < 4; ++i) v[i] = s.from[i] + s.change[i] * amount;
+  const float amount = (h.loopType == LoopType::Incremental ? static_cast<float>(loop) : 0.f) + eased;
+  for (std::size_t k = 0; k < 4; ++k) v[k] = c.from[k] + c.change[k] * amount;
   return v;
 }
 
-void TweenSystem::write(Slot& s, const Value& v) {
-  switch (s.set.index()) {
-    case 1: {
-      auto& f = *std::get_if<1>(&s.set);
-      if (f) f(v[0]);
+void TweenSystem::write(std::uint32_t i, const Value& v) {
+  Setter& set = cold(i).set;
+  switch (cold(i).kind) {
+    case 1:
+      if (auto& f = hot(i).setFloat) f(v[0]);
       break;
-    }
-    case 2: {
-      auto& f = *std::get_if<2>(&s.set);
-      if (f) f(Vec2(v[0], v[1]));
+    case 2:
+      if (auto& f = *std::get_if<2>(&set)) f(Vec2(v[0], v[1]));
       break;
-    }
-    case 3: {
-      auto& f = *std::get_if<3>(&s.set);
-      if (f) f(Vec3(v[0], v[1], v[2]));
+    case 3:
+      if (auto& f = *std::get_if<3>(&set)) f(Vec3(v[0], v[1], v[2]));
       break;
-    }
-    case 4: {
-      auto& f = *std::get_if<4>(&s.set);
-      if (f) f(Color{v[0], v[1], v[2], v[3]});
+    case 4:
+      if (auto& f = *std::get_if<4>(&set)) f(Color{v[0], v[1], v[2], v[3]});
       break;
-    }
     default: break;
   }
 }
 
-bool TweenSystem::renderTween(Slot& s, double time, bool atEnd) {
-  if (s.lifeCount && !alive(s)) {
-    s.state = State::Dead;
+bool TweenSystem::renderTween(std::uint32_t i, double time, bool atEnd) {
+  Hot& h = hot(i);
+  if (h.lifeCount && !alive(i)) {
+    markDead(h);
     return false;
   }
-  double pos = time - s.delay;
+  double pos = time - h.delay;
   if (pos < 0 && !atEnd) {
-    if (!s.started) return false;  // the start value is read only when the delay is over
+    if (!h.has(kStarted)) return false;  // the start value is read only when the delay is over
     pos = 0;
   }
-  if (!s.started) startTween(s);
-  const Place p = locate(pos, s.duration, s.loops, atEnd);
-  if (s.set.index() != 0) write(s, p.finished || (s.duration <= 0) ? endOfLoop(s, p.loop) : valueAt(s, p.loop, p.local));
-  if (s.onUpdate && s.state != State::Dead && (!s.lifeCount || alive(s))) s.onUpdate();
-  return p.finished;
+  if (!h.has(kStarted)) startTween(i);
+  const Place p = locate(pos, h.duration, h.loops, atEnd);
+  if (p.finished || h.duration <= 0) {
+    write(i, endOfLoop(i, p.loop));
+  } else if (h.setFloat && h.shape == Shape::Plain) {
+    // The common case, kept lean: one float.
+    const bool backward = h.loopType == LoopType::Yoyo && (p.loop & 1);
+    const float eased = evaluateEase(h.ease, backward ? 1 - p.local : p.local);
+    const float amount = (h.loopType == LoopType::Incremental ? static_cast<float>(p.loop) : 0.f) + eased;
+    h.setFloat(h.from0 + h.change0 * amount);
+  } else if (cold(i).kind != 0) {
+    write(i, valueAt(i, p.loop, p.local));
+  }
+  if (h.has(kHasUpdate) && h.state != State::Dead && alive(i)) {
+    if (auto& update = cold(i).onUpdate) update();
+  }
+  return p.finished != 0;
 }
 
 // --- Sequences ------------------------------------------------------------------------------------
 
-float TweenSystem::span(Slot& s) {
-  if (s.loops < 0) logWarning("tween", "an endless tween inside a sequence runs one loop there");
-  const float loops = static_cast<float>(std::max(1, s.loops));
-  if (s.isSequence) {
-    if (!s.laidOut) layOut(s);
-    return s.delay + s.length * loops;
+float TweenSystem::span(std::uint32_t i) {
+  Hot& h = hot(i);
+  if (h.loops < 0) logWarning("tween", "an endless tween inside a sequence runs one loop there");
+  const float loops = static_cast<float>(std::max<int>(1, h.loops));
+  if (h.has(kSequence)) {
+    if (!cold(i).laidOut) layOut(i);
+    return h.delay + cold(i).length * loops;
   }
-  return s.delay + s.duration * loops;
+  return h.delay + h.duration * loops;
 }
 
-void TweenSystem::layOut(Slot& s) {
-  s.laidOut = true;
+void TweenSystem::layOut(std::uint32_t i) {
+  Cold& c = cold(i);
+  c.laidOut = true;
   float end = 0;
-  for (Item& item : s.items) {
-    if (item.kind == Item::Kind::Child) item.length = span(slot(item.slot));
+  for (Item& item : c.items) {
+    if (item.kind == Item::Kind::Child) item.length = span(item.slot);
     if (item.appended) item.at = end;
     end = std::max(end, item.at + item.length);
   }
-  s.length = end;
+  c.length = end;
   // Stable insertion sort by start time: no allocation, and the lists are short.
-  for (std::size_t i = 1; i < s.items.size(); ++i) {
-    for (std::size_t j = i; j > 0 && s.items[j - 1].at > s.items[j].at; --j) std::swap(s.items[j - 1], s.items[j]);
+  for (std::size_t a = 1; a < c.items.size(); ++a) {
+    for (std::size_t b = a; b > 0 && c.items[b - 1].at > c.items[b].at; --b) std::swap(c.items[b - 1], c.items[b]);
   }
 }
 
-bool TweenSystem::renderSequence(Slot& s, double time, bool atEnd) {
-  if (s.lifeCount && !alive(s)) {
-    s.state = State::Dead;
+bool TweenSystem::renderSequence(std::uint32_t i, double time, bool atEnd) {
+  Hot& h = hot(i);
+  Cold& c = cold(i);
+  if (h.lifeCount && !alive(i)) {
+    markDead(h);
     return false;
   }
-  if (!s.laidOut) layOut(s);
-  double pos = time - s.delay;
+  if (!c.laidOut) layOut(i);
+  double pos = time - h.delay;
   if (pos < 0 && !atEnd) {
-    if (!s.started) return false;
+    if (!h.has(kStarted)) return false;
     pos = 0;
   }
-  s.started = true;
-  const float length = s.length;
-  Place p = locate(pos, length, s.loops, atEnd);
-  const bool yoyo = s.loopType == LoopType::Yoyo;
-  while (s.currentLoop < p.loop) {
-    renderTimeline(s, yoyo && s.currentLoop % 2 == 1 ? 0.f : length, true);
-    if (s.state == State::Dead) return false;
-    nextLoop(s);
+  h.set(kStarted, true);
+  const float length = c.length;
+  const Place p = locate(pos, length, h.loops, atEnd);
+  const bool yoyo = h.loopType == LoopType::Yoyo;
+  while (c.currentLoop < p.loop) {
+    renderTimeline(i, yoyo && c.currentLoop % 2 == 1 ? 0.f : length, true);
+    if (h.state == State::Dead) return false;
+    nextLoop(i);
   }
-  if (p.loop < s.currentLoop) s.currentLoop = p.loop;  // a parent yoyo runs this one backwards
+  if (p.loop < c.currentLoop) c.currentLoop = p.loop;  // a parent yoyo runs this one backwards
   float t = p.local * length;
   if (yoyo && p.loop % 2 == 1) t = length - t;
-  renderTimeline(s, t, true);
-  if (s.state == State::Dead) return false;
-  if (s.onUpdate && (!s.lifeCount || alive(s))) s.onUpdate();
-  return p.finished;
+  renderTimeline(i, t, true);
+  if (h.state == State::Dead) return false;
+  if (h.has(kHasUpdate) && alive(i) && c.onUpdate) c.onUpdate();
+  return p.finished != 0;
 }
 
-void TweenSystem::nextLoop(Slot& s) {
-  ++s.currentLoop;
-  switch (s.loopType) {
+void TweenSystem::nextLoop(std::uint32_t i) {
+  Cold& c = cold(i);
+  ++c.currentLoop;
+  switch (hot(i).loopType) {
     case LoopType::Restart:
-      renderTimeline(s, 0, false);  // rewind: every started child back to its start value
-      rearm(s);
+      renderTimeline(i, 0, false);  // rewind: every started child back to its start value
+      rearm(i);
       break;
     case LoopType::Yoyo: break;  // the next leg runs the other way from where this one stopped
     case LoopType::Incremental:
-      for (Item& item : s.items) {
-        if (item.kind == Item::Kind::Child) shiftBy(slot(item.slot));
+      for (Item& item : c.items) {
+        if (item.kind == Item::Kind::Child) shiftBy(item.slot);
       }
-      s.lastTime = -1;
+      c.lastTime = -1;
       break;
   }
 }
 
-void TweenSystem::rearm(Slot& s) {
-  s.lastTime = -1;
-  for (Item& item : s.items) {
-    if (item.kind == Item::Kind::Child && slot(item.slot).isSequence) rearm(slot(item.slot));
+void TweenSystem::rearm(std::uint32_t i) {
+  Cold& c = cold(i);
+  c.lastTime = -1;
+  for (Item& item : c.items) {
+    if (item.kind == Item::Kind::Child && hot(item.slot).has(kSequence)) rearm(item.slot);
   }
 }
 
-void TweenSystem::shiftBy(Slot& s) {
-  s.lastLocal = -1;
-  if (s.isSequence) {
-    s.currentLoop = 0;
-    s.lastTime = -1;
-    for (Item& item : s.items) {
-      if (item.kind == Item::Kind::Child) shiftBy(slot(item.slot));
+void TweenSystem::shiftBy(std::uint32_t i) {
+  Hot& h = hot(i);
+  Cold& c = cold(i);
+  c.lastLocal = -1;
+  if (h.has(kSequence)) {
+    c.currentLoop = 0;
+    c.lastTime = -1;
+    for (Item& item : c.items) {
+      if (item.kind == Item::Kind::Child) shiftBy(item.slot);
     }
     return;
   }
-  if (!s.started) return;
-  if (!s.hasFrom) {
+  if (!h.has(kStarted)) return;
+  if (!c.hasFrom) {
     // Reads its start again when the loop reaches it and makes the same change from there, so
     // parts that follow one another on the same value carry on where the last loop ended.
-    s.started = false;
-    s.keepChange = true;
+    h.set(kStarted, false);
+    refreshFast(h);
+    c.keepChange = true;
     return;
   }
-  const Value end = endOfLoop(s, std::max(1, s.loops) - 1);
-  for (std::size_t i = 0; i < 4; ++i) {
-    const float shift = end[i] - s.from[i];
-    s.from[i] += shift;
-    s.to[i] += shift;
+  const Value end = endOfLoop(i, std::max<int>(1, h.loops) - 1);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const float shift = end[k] - c.from[k];
+    c.from[k] += shift;
+    c.to[k] += shift;
   }
+  syncHot(i);
 }
 
-void TweenSystem::renderTimeline(Slot& s, float time, bool fireCallbacks) {
-  const bool forward = time >= s.lastTime;
-  const std::size_t n = s.items.size();
+void TweenSystem::renderTimeline(std::uint32_t i, float time, bool fireCallbacks) {
+  Cold& c = cold(i);
+  const Hot& h = hot(i);
+  const bool forward = time >= c.lastTime;
+  const std::size_t n = c.items.size();
   for (std::size_t step = 0; step < n; ++step) {
-    Item& item = s.items[forward ? step : n - 1 - step];
+    Item& item = c.items[forward ? step : n - 1 - step];
     if (item.kind == Item::Kind::Interval) continue;
     if (item.kind == Item::Kind::Callback) {
-      const bool crossed = forward ? (s.lastTime < item.at && item.at <= time) : (time <= item.at && item.at < s.lastTime);
+      const bool crossed =
+          forward ? (c.lastTime < item.at && item.at <= time) : (time <= item.at && item.at < c.lastTime);
       if (crossed && fireCallbacks && item.callback) item.callback();
     } else {
-      Slot& child = slot(item.slot);
+      Hot& child = hot(item.slot);
+      Cold& childCold = cold(item.slot);
       if (child.state == State::Dead) continue;
-      if (time < item.at && child.lastLocal <= 0) continue;  // not reached in this loop
+      if (time < item.at && childCold.lastLocal <= 0) continue;  // not reached in this loop
       const float local = std::clamp(time - item.at, 0.f, item.length);
-      if (local == child.lastLocal) continue;
-      const float previous = child.lastLocal;
-      child.lastLocal = local;
+      if (local == childCold.lastLocal) continue;
+      const float previous = childCold.lastLocal;
+      childCold.lastLocal = local;
       const bool atEnd = local >= item.length;
-      const bool done =
-          child.isSequence ? renderSequence(child, local, atEnd) : renderTween(child, local, atEnd);
+      const bool done = child.has(kSequence) ? renderSequence(item.slot, local, atEnd)
+                                             : renderTween(item.slot, local, atEnd);
       if (child.state != State::Dead && done && forward && previous < item.length && fireCallbacks &&
-          child.onComplete && alive(child)) {
-        child.onComplete();
+          childCold.onComplete && alive(item.slot)) {
+        childCold.onComplete();
       }
     }
-    if (s.state == State::Dead) return;
+    if (h.state == State::Dead) return;
   }
-  s.lastTime = time;
+  c.lastTime = time;
 }
 
 Json TweenSystem::dump() const { return Json{{"active", activeCount()}}; }

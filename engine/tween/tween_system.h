@@ -1,7 +1,10 @@
 #pragma once
 // The tween system: a pool of tweens and sequences, advanced in the animate stage of every frame.
-// Slots live in fixed chunks, so a slot never moves while a callback of it runs, and once the
-// pool has grown to its working size an update allocates nothing.
+//
+// Each slot is split in three parallel arrays: the few fields every update reads (Hot, one cache
+// line), the setter, and the rest (Cold: start getter, callbacks, life tokens, shake and punch
+// shapes, sequence items). Arrays grow in fixed chunks, so a slot never moves while one of its
+// callbacks runs, and once the pool has grown to its working size an update allocates nothing.
 
 #include <array>
 #include <cstdint>
@@ -38,11 +41,34 @@ class TweenSystem : public System {
   static constexpr std::uint32_t kNoSlot = 0xffffffffu;
   enum class State : std::uint8_t { Free, Pending, Running, Dead };
   enum class Shape : std::uint8_t { Plain, Shake, Punch };
+  // Hot flags.
+  static constexpr std::uint8_t kStarted = 1, kUnscaled = 2, kNested = 4, kSequence = 8, kHasUpdate = 16;
+  // A started one-loop float tween with no update callback and no binding: the lean update path.
+  static constexpr std::uint8_t kFast = 32;
   using Getter = std::variant<std::monostate, std::function<float()>, std::function<Vec2()>, std::function<Vec3()>,
                               std::function<Color()>>;
   using Setter = std::variant<std::monostate, std::function<void(float)>, std::function<void(Vec2)>,
                               std::function<void(Vec3)>, std::function<void(Color)>>;
   using Value = std::array<float, 4>;
+
+  // Everything the update of a running float tween reads, in one cache line.
+  struct alignas(64) Hot {
+    double elapsed = 0;  // seconds since the first update, delay included
+    float duration = 0;
+    float delay = 0;
+    std::int16_t loops = 1;  // -1: endless
+    State state = State::Free;
+    Ease ease = Ease::OutQuad;
+    std::uint8_t flags = 0;
+    LoopType loopType = LoopType::Restart;
+    Shape shape = Shape::Plain;
+    std::uint8_t lifeCount = 0;
+    float from0 = 0, change0 = 0;         // Cold::from[0] and Cold::change[0], once started
+    std::function<void(float)> setFloat;  // a float tween's setter (the others are in Cold)
+    bool has(std::uint8_t f) const { return (flags & f) != 0; }
+    void set(std::uint8_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+  };
+  static constexpr int kMaxLoops = 32767;
 
   struct Item {
     enum class Kind : std::uint8_t { Child, Callback, Interval } kind = Kind::Child;
@@ -53,31 +79,18 @@ class TweenSystem : public System {
     TweenCallback callback;
   };
 
-  struct Slot {
-    // What every update reads, first.
-    double elapsed = 0;
-    float duration = 0;
-    float delay = 0;
-    int loops = 1;  // -1: endless
+  struct Cold {
     std::uint32_t generation = 1;
-    State state = State::Free;
-    Ease ease = Ease::OutQuad;
-    LoopType loopType = LoopType::Restart;
-    Shape shape = Shape::Plain;
-    bool started = false;
-    bool unscaled = false;
-    bool unscaledOnly = false;  // the time scale's own tween: scaled time would stop it at 0
+    std::uint8_t kind = 0;  // the setter's value type: 0 none, 1 float, 2 Vec2, 3 Vec3, 4 colour
+    Value from{}, change{}, to{};
     bool hasFrom = false;
     bool relative = false;
-    bool rotation = false;  // Euler angles: each takes the short way round
-    bool nested = false;
-    bool isSequence = false;
+    bool rotation = false;      // Euler angles: each takes the short way round
+    bool unscaledOnly = false;  // the time scale's own tween: scaled time would stop it at 0
+    bool keepChange = false;    // an incremental loop of a parent: the same change from a new start
     bool laidOut = false;
-    bool keepChange = false;  // an incremental loop of a parent: same change from a new start
-    std::uint8_t lifeCount = 0;
-    Value from{}, to{}, change{};
-    Setter set;
     Getter get;
+    Setter set;  // all but float setters
     TweenCallback onUpdate;
     TweenCallback onComplete;
     std::array<std::weak_ptr<const void>, 2> life;
@@ -94,65 +107,95 @@ class TweenSystem : public System {
     float lastLocal = -1;
   };
 
+  // A live slot as the handles see it.
+  struct Entry {
+    std::uint32_t index = kNoSlot;
+    Hot* hot = nullptr;
+    Cold* cold = nullptr;
+    explicit operator bool() const { return hot != nullptr; }
+  };
+
   std::uint32_t serial() const { return serial_; }
   // A new slot in Pending state with the library's default ease; appended to the update order.
-  std::pair<std::uint32_t, Slot*> create(bool isSequence);
-  Slot& slot(std::uint32_t index) { return chunks_[index >> kChunkBits][index & kChunkMask]; }
-  const Slot& slot(std::uint32_t index) const { return chunks_[index >> kChunkBits][index & kChunkMask]; }
-  // The live (Pending or Running) slot a handle names, or null.
-  Slot* resolve(std::uint32_t index, std::uint32_t generation);
+  Entry create(bool isSequence);
+  Hot& hot(std::uint32_t i) { return hotChunks_[i >> kChunkBits]->slots[i & kChunkMask]; }
+  const Hot& hot(std::uint32_t i) const { return hotChunks_[i >> kChunkBits]->slots[i & kChunkMask]; }
+  Cold& cold(std::uint32_t i) { return coldChunks_[i >> kChunkBits]->slots[i & kChunkMask]; }
+  void setSetter(std::uint32_t i, Setter s);
+  // The live (Pending or Running) slot a handle names, or an empty entry.
+  Entry resolve(std::uint32_t index, std::uint32_t generation);
   std::uint32_t nextShakeSeed();
 
-  void kill(Slot& s, bool complete);
+  void kill(std::uint32_t i, bool complete);
+  // Call after changing anything kFast depends on.
+  static void refreshFast(Hot& h) {
+    h.set(kFast, (h.flags & (kStarted | kSequence | kHasUpdate | kNested)) == kStarted && h.loops == 1 && h.lifeCount == 0 &&
+                     h.shape == Shape::Plain && h.duration > 0 && h.setFloat);
+  }
+  void markNested(std::uint32_t i);  // it joined a sequence: out of the update order
   // Places the items of a sequence on its timeline (once, before its first update).
-  void layOut(Slot& s);
-  float span(Slot& s);  // delay + loops x duration, an endless one counting once
+  void layOut(std::uint32_t i);
+  float span(std::uint32_t i);  // delay + loops x duration, an endless one counting once
 
  private:
   static constexpr std::uint32_t kChunkBits = 8;
   static constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
   static constexpr std::uint32_t kChunkMask = kChunkSize - 1;
+  template <class T>
+  struct Chunk {
+    T slots[kChunkSize];
+  };
 
-  bool alive(const Slot& s) const;
-  void advance(Slot& s, float step);
-  bool renderTween(Slot& s, double time, bool atEnd);
-  bool renderSequence(Slot& s, double time, bool atEnd);
-  void renderTimeline(Slot& s, float time, bool fireCallbacks);
-  void nextLoop(Slot& s);
-  void rearm(Slot& s);    // callbacks fire again in a restarted loop
-  void shiftBy(Slot& s);  // an incremental loop of a parent: start where this child ended
-  void startTween(Slot& s);
-  void write(Slot& s, const Value& v);
-  Value valueAt(const Slot& s, int loop, float local) const;
-  Value endOfLoop(const Slot& s, int loop) const;
-  void complete(Slot& s);
-  void finish(Slot& s);  // jumps to the end and completes
-  void collect();
-  void freeSlot(std::uint32_t index);
+  bool alive(std::uint32_t i);
+  bool renderTween(std::uint32_t i, double time, bool atEnd);
+  bool renderSequence(std::uint32_t i, double time, bool atEnd);
+  void renderTimeline(std::uint32_t i, float time, bool fireCallbacks);
+  void nextLoop(std::uint32_t i);
+  void rearm(std::uint32_t i);    // callbacks fire again in a restarted loop
+  void shiftBy(std::uint32_t i);  // an incremental loop of a parent: start where this child ended
+  void startTween(std::uint32_t i);
+  void syncHot(std::uint32_t i);  // copies the float's start and change into Hot
+  void write(std::uint32_t i, const Value& v);
+  Value valueAt(std::uint32_t i, int loop, float local);
+  Value endOfLoop(std::uint32_t i, int loop);
+  void complete(std::uint32_t i);
+  void finish(std::uint32_t i);  // jumps to the end and completes
+  void markDead(Hot& h) {
+    h.state = State::Dead;
+    h.set(kFast, false);  // kFast implies Running
+    collectDue_ = true;
+  }
+  void collect();  // frees dead slots and drops nested ones from the update order
+  void freeSlot(std::uint32_t i);
 
   std::uint32_t serial_;
-  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  // Hot slots apart from the cold ones, so that an update streams through them alone.
+  std::vector<std::unique_ptr<Chunk<Hot>>> hotChunks_;
+  std::vector<std::unique_ptr<Chunk<Cold>>> coldChunks_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> active_;  // top-level slots in update order
+  std::vector<Hot*> activeHot_;        // their hot parts, side by side
+  bool collectDue_ = false;
   int busy_ = 0;  // depth of updates and kills in progress: slots are freed only at 0
   std::uint32_t shakeSeed_ = 0x5eed;
 };
 
 // The door between the handles of platform/tween.h and the system.
+static_assert(sizeof(TweenSystem::Hot) == 64);
+
 class TweenAccess {
  public:
   template <class H>
-  static H make(const TweenSystem& system, std::uint32_t slot, std::uint32_t generation) {
+  static H make(const TweenSystem& system, const TweenSystem::Entry& e) {
     H h;
-    h.slot_ = slot;
-    h.generation_ = generation;
+    h.slot_ = e.index;
+    h.generation_ = e.cold->generation;
     h.system_ = system.serial();
     h.isSequence_ = std::is_same_v<H, Sequence>;
     return h;
   }
-  // The system and live slot of a handle, or nulls.
-  static std::pair<TweenSystem*, TweenSystem::Slot*> resolve(const Tween& h);
-  static std::uint32_t slotIndex(const Tween& h) { return h.slot_; }
+  // The system and live slot of a handle; a null system when the handle is empty.
+  static std::pair<TweenSystem*, TweenSystem::Entry> resolve(const Tween& h);
 };
 
 }  // namespace tarvok::engine
