@@ -30,16 +30,36 @@ using TweenCallback = std::function<void()>;
 // Eases: maps of progress in [0, 1]. Every ease gives exactly 0 at 0 and exactly 1 at 1.
 enum class Ease : std::uint8_t {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InQuint, OutQuint, InOutQuint,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InQuint,
+  OutQuint,
+  InOutQuint,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 inline constexpr int kEaseCount = static_cast<int>(Ease::InOutBounce) + 1;
 
@@ -69,9 +89,9 @@ struct ShakeShape {
 Vec3 shakeOffset(const ShakeShape& shape, float duration, std::uint32_t seed, float progress);
 
 struct PunchShape {
-  Vec3 punch{0, 0, 0};    // the first swing: direction and size
-  float vibrato = 10;     // swings (half waves) per second
-  float elasticity = 1;   // 0..1: how far the swings back past the start go
+  Vec3 punch{0, 0, 0};   // the first swing: direction and size
+  float vibrato = 10;    // swings (half waves) per second
+  float elasticity = 1;  // 0..1: how far the swings back past the start go
 };
 Vec3 punchOffset(const PunchShape& shape, float duration, float progress);
 
@@ -92,9 +112,9 @@ class Tween {
 
   // Settings; they take effect on the next update. Each returns the handle for chaining.
   Tween& setEase(Ease ease);
-  Tween& setDelay(float seconds);                       // before the first loop only
+  Tween& setDelay(float seconds);                                 // before the first loop only
   Tween& setLoops(int count, LoopType type = LoopType::Restart);  // -1: endless
-  Tween& setUnscaled(bool unscaled = true);             // run on unscaled time
+  Tween& setUnscaled(bool unscaled = true);                       // run on unscaled time
   // Starts from this value instead of the value read at the start. Ignored when the type differs
   // from the tween's value type.
   Tween& from(float value);
@@ -110,8 +130,8 @@ class Tween {
   Tween& onUpdate(TweenCallback callback);
   Tween& onComplete(TweenCallback callback);
 
-  float duration() const;        // one loop, without the delay (a sequence: its length)
-  float elapsed() const;         // seconds since the first update, delay included
+  float duration() const;  // one loop, without the delay (a sequence: its length)
+  float elapsed() const;   // seconds since the first update, delay included
   int completedLoops() const;
 
   friend bool operator==(const Tween& a, const Tween& b) {
@@ -133,22 +153,37 @@ class Sequence : public Tween {
  public:
   Sequence() = default;
 
-  Sequence& append(const Tween& tween);                 // at the end of the timeline
-  Sequence& insert(float atTime, const Tween& tween);   // at a time; may lengthen the sequence
+  Sequence& append(const Tween& tween);                // at the end of the timeline
+  Sequence& insert(float atTime, const Tween& tween);  // at a time; may lengthen the sequence
   Sequence& appendInterval(float seconds);
   Sequence& appendCallback(TweenCallback callback);
   Sequence& insertCallback(float atTime, TweenCallback callback);
 
   Sequence& setEase(Ease) = delete;  // a sequence runs its timeline linearly
-  Sequence& setDelay(float seconds) { Tween::setDelay(seconds); return *this; }
+  Sequence& setDelay(float seconds) {
+    Tween::setDelay(seconds);
+    return *this;
+  }
   Sequence& setLoops(int count, LoopType type = LoopType::Restart) {
     Tween::setLoops(count, type);
     return *this;
   }
-  Sequence& setUnscaled(bool unscaled = true) { Tween::setUnscaled(unscaled); return *this; }
-  Sequence& bindTo(const Tracked& owner) { Tween::bindTo(owner); return *this; }
-  Sequence& onUpdate(TweenCallback cb) { Tween::onUpdate(std::move(cb)); return *this; }
-  Sequence& onComplete(TweenCallback cb) { Tween::onComplete(std::move(cb)); return *this; }
+  Sequence& setUnscaled(bool unscaled = true) {
+    Tween::setUnscaled(unscaled);
+    return *this;
+  }
+  Sequence& bindTo(const Tracked& owner) {
+    Tween::bindTo(owner);
+    return *this;
+  }
+  Sequence& onUpdate(TweenCallback cb) {
+    Tween::onUpdate(std::move(cb));
+    return *this;
+  }
+  Sequence& onComplete(TweenCallback cb) {
+    Tween::onComplete(std::move(cb));
+    return *this;
+  }
 
  private:
   friend class engine::TweenAccess;

@@ -130,10 +130,22 @@ Tween& Tween::setUnscaled(bool unscaled) {
   return *this;
 }
 
-Tween& Tween::from(float value) { setFrom(*this, value); return *this; }
-Tween& Tween::from(Vec2 value) { setFrom(*this, value); return *this; }
-Tween& Tween::from(Vec3 value) { setFrom(*this, value); return *this; }
-Tween& Tween::from(Color value) { setFrom(*this, value); return *this; }
+Tween& Tween::from(float value) {
+  setFrom(*this, value);
+  return *this;
+}
+Tween& Tween::from(Vec2 value) {
+  setFrom(*this, value);
+  return *this;
+}
+Tween& Tween::from(Vec3 value) {
+  setFrom(*this, value);
+  return *this;
+}
+Tween& Tween::from(Color value) {
+  setFrom(*this, value);
+  return *this;
+}
 
 Tween& Tween::setRelative(bool relative) {
   auto [system, e] = TweenAccess::resolve(*this);

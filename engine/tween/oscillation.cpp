@@ -55,8 +55,7 @@ Vec3 shakeOffset(const ShakeShape& shape, float duration, std::uint32_t seed, fl
 
 Vec3 punchOffset(const PunchShape& shape, float duration, float progress) {
   if (!(progress > 0) || progress >= 1) return Vec3(0);
-  const float halfWaves =
-      std::max(1.f, std::round(std::max(0.f, shape.vibrato) * std::max(0.f, duration)));
+  const float halfWaves = std::max(1.f, std::round(std::max(0.f, shape.vibrato) * std::max(0.f, duration)));
   float swing = std::sin(std::numbers::pi_v<float> * halfWaves * progress);
   if (swing < 0) swing *= std::clamp(shape.elasticity, 0.f, 1.f);
   return shape.punch * (swing * (1 - progress));

@@ -70,17 +70,16 @@ Tween tweenScale(Transform& t, float to, float duration) { return tweenScale(t, 
 Tween tweenRotate(Transform& t, Vec3 eulerDegrees, float duration) {
   Transform* p = &t;
   return rotation(bound(tween(std::function<Vec3()>([p] { return p->eulerAngles(); }),
-                              std::function<void(Vec3)>([p](Vec3 v) { p->setEulerAngles(v); }), eulerDegrees,
-                              duration),
+                              std::function<void(Vec3)>([p](Vec3 v) { p->setEulerAngles(v); }), eulerDegrees, duration),
                         t));
 }
 
 Tween tweenLocalRotate(Transform& t, Vec3 eulerDegrees, float duration) {
   Transform* p = &t;
-  return rotation(bound(tween(std::function<Vec3()>([p] { return p->localEulerAngles(); }),
-                              std::function<void(Vec3)>([p](Vec3 v) { p->setLocalEulerAngles(v); }), eulerDegrees,
-                              duration),
-                        t));
+  return rotation(
+      bound(tween(std::function<Vec3()>([p] { return p->localEulerAngles(); }),
+                  std::function<void(Vec3)>([p](Vec3 v) { p->setLocalEulerAngles(v); }), eulerDegrees, duration),
+            t));
 }
 
 Tween tweenTimeScale(float to, float duration) {

@@ -285,8 +285,10 @@ TweenSystem::Value TweenSystem::endOfLoop(std::uint32_t i, int loop) {
   const Cold& c = cold(i);
   if (h.shape != Shape::Plain) return c.from;
   switch (h.loopType) {
-    case LoopType::Restart: return c.to;
-    case LoopType::Yoyo: return loop % 2 == 0 ? c.to : c.from;
+    case LoopType::Restart:
+      return c.to;
+    case LoopType::Yoyo:
+      return loop % 2 == 0 ? c.to : c.from;
     case LoopType::Incremental: {
       if (loop == 0) return c.to;
       Value v;
@@ -329,7 +331,8 @@ void TweenSystem::write(std::uint32_t i, const Value& v) {
     case 4:
       if (auto& f = *std::get_if<4>(&set)) f(Color{v[0], v[1], v[2], v[3]});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -431,7 +434,8 @@ void TweenSystem::nextLoop(std::uint32_t i) {
       renderTimeline(i, 0, false);  // rewind: every started child back to its start value
       rearm(i);
       break;
-    case LoopType::Yoyo: break;  // the next leg runs the other way from where this one stopped
+    case LoopType::Yoyo:
+      break;  // the next leg runs the other way from where this one stopped
     case LoopType::Incremental:
       for (Item& item : c.items) {
         if (item.kind == Item::Kind::Child) shiftBy(item.slot);
@@ -501,8 +505,8 @@ void TweenSystem::renderTimeline(std::uint32_t i, float time, bool fireCallbacks
       const float previous = childCold.lastLocal;
       childCold.lastLocal = local;
       const bool atEnd = local >= item.length;
-      const bool done = child.has(kSequence) ? renderSequence(item.slot, local, atEnd)
-                                             : renderTween(item.slot, local, atEnd);
+      const bool done =
+          child.has(kSequence) ? renderSequence(item.slot, local, atEnd) : renderTween(item.slot, local, atEnd);
       if (child.state != State::Dead && done && forward && previous < item.length && fireCallbacks &&
           childCold.onComplete && alive(item.slot)) {
         childCold.onComplete();

@@ -129,8 +129,8 @@ class TweenSystem : public System {
   void kill(std::uint32_t i, bool complete);
   // Call after changing anything kFast depends on.
   static void refreshFast(Hot& h) {
-    h.set(kFast, (h.flags & (kStarted | kSequence | kHasUpdate | kNested)) == kStarted && h.loops == 1 && h.lifeCount == 0 &&
-                     h.shape == Shape::Plain && h.duration > 0 && h.setFloat);
+    h.set(kFast, (h.flags & (kStarted | kSequence | kHasUpdate | kNested)) == kStarted && h.loops == 1 &&
+                     h.lifeCount == 0 && h.shape == Shape::Plain && h.duration > 0 && h.setFloat);
   }
   void markNested(std::uint32_t i);  // it joined a sequence: out of the update order
   // Places the items of a sequence on its timeline (once, before its first update).

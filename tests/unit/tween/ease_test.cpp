@@ -55,11 +55,11 @@ TEST(Ease, KnownValues) {
     float t, expected;
   };
   const Case cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},         {Ease::InQuad, 0.5f, 0.25f},        {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InCubic, 0.5f, 0.125f},      {Ease::OutCubic, 0.5f, 0.875f},     {Ease::InQuart, 0.5f, 0.0625f},
-      {Ease::InQuint, 0.5f, 0.03125f},    {Ease::OutSine, 0.5f, 0.70710678f}, {Ease::InExpo, 0.5f, 0.03125f},
-      {Ease::OutCirc, 0.5f, 0.8660254f},  {Ease::OutBounce, 1 / 2.75f, 1.f},  {Ease::OutBounce, 0.5f, 0.765625f},
-      {Ease::InBack, 0.5f, -0.0876975f},  {Ease::OutElastic, 0.075f, 1.f},
+      {Ease::Linear, 0.3f, 0.3f},        {Ease::InQuad, 0.5f, 0.25f},        {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InCubic, 0.5f, 0.125f},     {Ease::OutCubic, 0.5f, 0.875f},     {Ease::InQuart, 0.5f, 0.0625f},
+      {Ease::InQuint, 0.5f, 0.03125f},   {Ease::OutSine, 0.5f, 0.70710678f}, {Ease::InExpo, 0.5f, 0.03125f},
+      {Ease::OutCirc, 0.5f, 0.8660254f}, {Ease::OutBounce, 1 / 2.75f, 1.f},  {Ease::OutBounce, 0.5f, 0.765625f},
+      {Ease::InBack, 0.5f, -0.0876975f}, {Ease::OutElastic, 0.075f, 1.f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(evaluateEase(c.ease, c.t), c.expected, 1e-5f) << static_cast<int>(c.ease) << " at " << c.t;

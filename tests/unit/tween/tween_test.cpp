@@ -13,7 +13,16 @@ struct Value {
   int reads = 0;
   int writes = 0;
   Tween to(float target, float duration) {
-    return tween([this] { ++reads; return v; }, [this](float x) { ++writes; v = x; }, target, duration);
+    return tween(
+        [this] {
+          ++reads;
+          return v;
+        },
+        [this](float x) {
+          ++writes;
+          v = x;
+        },
+        target, duration);
   }
 };
 
