@@ -280,6 +280,18 @@ void TweenSystem::syncHot(std::uint32_t i) {
   refreshFast(hot(i));
 }
 
+// start + loops x change, in double; angles are kept within one turn, so that a rotation that turns
+// for hours keeps its precision.
+TweenSystem::Value TweenSystem::incremented(const Cold& c, double loops) {
+  Value v;
+  for (std::size_t k = 0; k < 4; ++k) {
+    double x = c.from[k] + static_cast<double>(c.change[k]) * loops;
+    if (c.rotation) x = std::fmod(x, 360.0);
+    v[k] = static_cast<float>(x);
+  }
+  return v;
+}
+
 TweenSystem::Value TweenSystem::endOfLoop(std::uint32_t i, int loop) {
   const Hot& h = hot(i);
   const Cold& c = cold(i);
@@ -291,9 +303,7 @@ TweenSystem::Value TweenSystem::endOfLoop(std::uint32_t i, int loop) {
       return loop % 2 == 0 ? c.to : c.from;
     case LoopType::Incremental: {
       if (loop == 0) return c.to;
-      Value v;
-      for (std::size_t k = 0; k < 4; ++k) v[k] = c.from[k] + c.change[k] * static_cast<float>(loop + 1);
-      return v;
+      return incremented(c, loop + 1);
     }
   }
   return c.to;
@@ -311,8 +321,8 @@ TweenSystem::Value TweenSystem::valueAt(std::uint32_t i, int loop, float local) 
     v = {c.from[0] + offset.x, c.from[1] + offset.y, c.from[2] + offset.z, c.from[3]};
     return v;
   }
-  const float amount = (h.loopType == LoopType::Incremental ? static_cast<float>(loop) : 0.f) + eased;
-  for (std::size_t k = 0; k < 4; ++k) v[k] = c.from[k] + c.change[k] * amount;
+  if (h.loopType == LoopType::Incremental && loop > 0) return incremented(c, static_cast<double>(loop) + eased);
+  for (std::size_t k = 0; k < 4; ++k) v[k] = c.from[k] + c.change[k] * eased;
   return v;
 }
 

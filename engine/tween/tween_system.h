@@ -158,6 +158,7 @@ class TweenSystem : public System {
   void write(std::uint32_t i, const Value& v);
   Value valueAt(std::uint32_t i, int loop, float local);
   Value endOfLoop(std::uint32_t i, int loop);
+  static Value incremented(const Cold& c, double loops);
   void complete(std::uint32_t i);
   void finish(std::uint32_t i);  // jumps to the end and completes
   void markDead(Hot& h) {

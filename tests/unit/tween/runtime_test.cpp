@@ -65,6 +65,9 @@ TEST_F(TweenRuntimeTest, AnIncrementalRotationKeepsTurningWhilePaused) {
   rt.frames(40, 0.05f);  // 5 s: two and a half turns of 180
   EXPECT_NEAR(o.transform().localEulerAngles().z, 90, 1e-2f);
   EXPECT_EQ(activeTweenCount(), 1);
+  // Hours later it still turns smoothly: the angle does not lose precision as the loops add up.
+  for (int i = 0; i < 3; ++i) rt.frames(1, 3600.5f);  // whole turns and 45 degrees each
+  EXPECT_NEAR(o.transform().localEulerAngles().z, 90 + 3 * 45, 1e-2f);
 }
 
 TEST_F(TweenRuntimeTest, RotationsTakeTheShortWayRound) {

@@ -122,6 +122,21 @@ TEST_F(TweenTest, ARestartingSequenceRewindsAndRunsItsCallbacksEveryLoop) {
   EXPECT_EQ(pulses, 2);
 }
 
+TEST_F(TweenTest, AYoyoSequenceRunsItsCallbacksAgainOnTheWayBack) {
+  std::vector<std::string> log;
+  Value x;
+  Sequence s = sequence();
+  s.appendCallback([&] { log.push_back("start"); })
+      .append(x.to(1, 1))
+      .appendCallback([&] { log.push_back("middle"); })
+      .append(x.to(2, 1))
+      .appendCallback([&] { log.push_back("end"); })
+      .setLoops(3, LoopType::Yoyo);
+  step(0.5f, 12);
+  EXPECT_EQ(x.v, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"start", "middle", "end", "middle", "start", "middle", "end"}));
+}
+
 TEST_F(TweenTest, NestedSequencesAndKillingASequence) {
   Value a, b;
   Sequence inner = sequence();
