@@ -7,6 +7,7 @@
 
 #include "core/game_types.h"
 #include "engine/setup.h"
+#include "engine/host/log_sink.h"
 #include "platform/registry.h"
 
 namespace tarvok::testing {
@@ -45,6 +46,7 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
     dir_.write("layers.json", text);
   }
   for (const auto& [path, text] : files) dir_.write(path, text);
+  engine::setStderrLogLevel(LogLevel::Warning);
   registerGameTypes(types());
   engine::RuntimeConfig config;
   config.contentRoot = dir_.path();

@@ -38,6 +38,8 @@ class TestRuntime {
   const TempDir& dir() const { return dir_; }
   // Loads a scene file written as text; fails the test on an error.
   void loadScene(const std::string& sceneJson);
+  // Loads a scene made of these objects (a JSON array).
+  void loadObjects(const std::string& objectsJson) { loadScene(R"({"objects": )" + objectsJson + "}"); }
   // Runs frames of a fixed duration.
   void frames(int count, float frameTime = 1.0f / 60.0f);
 
