@@ -21,6 +21,7 @@
 namespace tarvok {
 
 class Transform;
+class AudioSource;
 namespace engine {
 class TweenAccess;
 }
@@ -229,6 +230,8 @@ Tween tweenScale(Transform& t, float to, float duration);
 // (at most 180 degrees) from the start; with incremental loops a rotation keeps turning.
 Tween tweenRotate(Transform& t, Vec3 eulerDegrees, float duration);  // world rotation
 Tween tweenLocalRotate(Transform& t, Vec3 eulerDegrees, float duration);
+// The volume of an audio source (0..1), bound to the source.
+Tween tweenVolume(AudioSource& source, float to, float duration);
 // The global time scale. It always runs on unscaled time (scaled time would stop it at 0).
 Tween tweenTimeScale(float to, float duration);
 

@@ -2,6 +2,7 @@
 // the object of its transform, so it dies with it.
 #include "engine/host/runtime.h"
 #include "engine/tween/tween_system.h"
+#include "platform/audio.h"
 #include "platform/host.h"
 #include "platform/log.h"
 
@@ -80,6 +81,13 @@ Tween tweenLocalRotate(Transform& t, Vec3 eulerDegrees, float duration) {
       bound(tween(std::function<Vec3()>([p] { return p->localEulerAngles(); }),
                   std::function<void(Vec3)>([p](Vec3 v) { p->setLocalEulerAngles(v); }), eulerDegrees, duration),
             t));
+}
+
+Tween tweenVolume(AudioSource& source, float to, float duration) {
+  AudioSource* p = &source;
+  return tween(std::function<float()>([p] { return p->volume(); }),
+               std::function<void(float)>([p](float v) { p->setVolume(v); }), to, duration)
+      .bindTo(source);
 }
 
 Tween tweenTimeScale(float to, float duration) {

@@ -3,6 +3,7 @@
 
 #include "engine/tween/tween_system.h"
 #include "platform/application.h"
+#include "platform/audio.h"
 #include "platform/host.h"
 #include "tests/support/test_runtime.h"
 
@@ -96,6 +97,23 @@ TEST_F(TweenRuntimeTest, TheTimeScaleTweenRunsOnUnscaledTime) {
   rt.frames(61, 1 / 60.f);
   EXPECT_TRUE(back);
   EXPECT_EQ(app().timeScale(), 1);
+}
+
+TEST_F(TweenRuntimeTest, AMusicFadeRunsWhilePausedAndTheLaterCompletionWins) {
+  // Two overlapping fades of one source: both run, each completion applies its own step.
+  SceneObject& o = createObject("AudioManager");
+  auto* music = o.addComponent<AudioSource>();
+  music->setVolume(0.7f);
+  std::vector<int> steps;
+  tweenVolume(*music, 0, 1).setUnscaled().onComplete([&] { steps.push_back(1); });
+  rt.frames(30, 1 / 60.f);
+  tweenVolume(*music, 0, 0).setUnscaled().onComplete([&] { steps.push_back(2); });
+  app().setTimeScale(0);
+  rt.frames(1, 1 / 60.f);
+  EXPECT_EQ(steps, std::vector<int>{2});
+  rt.frames(30, 1 / 60.f);
+  EXPECT_EQ(steps, (std::vector<int>{2, 1}));
+  EXPECT_EQ(music->volume(), 0);
 }
 
 TEST_F(TweenRuntimeTest, ShakesAndPunchesOfTransformsEndWhereTheyStarted) {
