@@ -86,6 +86,26 @@ void BM_TweenSystem(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenSystem)->Unit(benchmark::kMicrosecond);
 
+// The same tweens bound to a live owner (as the shortcuts are): the general path, with a life
+// token check each frame. For information; no target.
+void BM_BoundTweenSystem(benchmark::State& state) {
+  struct Owner : Tracked {};
+  Owner owner;
+  Tweens tweens;
+  engine::TweenSystem& system = tweens.system;
+  for (int i = 0; i < kTweens; ++i) {
+    float* v = &tweens.values[static_cast<std::size_t>(i)];
+    tween([v] { return *v; }, [v](float x) { *v = x; }, 1.f, kDuration).bindTo(owner);
+  }
+  system.animate(kFrame, kFrame);
+  const long before = gAllocations.load();
+  for (auto _ : state) tweens.frame();
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * 2 * kTweens);
+}
+BENCHMARK(BM_BoundTweenSystem)->Unit(benchmark::kMicrosecond);
+
 // Both in one benchmark, frame by frame in turn, so the ratio is taken under the same machine
 // load. The target is a ratio of at most 2.
 void BM_TweenOverPlainRatio(benchmark::State& state) {

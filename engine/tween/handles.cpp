@@ -55,7 +55,7 @@ Tween makeTween(std::function<T()> get, std::function<void(T)> set, T to, float 
   e.cold->get = std::move(get);
   system->setSetter(e.index, TweenSystem::Setter(std::move(set)));
   e.cold->to = valueOf(to);
-  e.hot->duration = sanitizeSeconds(duration);
+  system->setDuration(e.index, sanitizeSeconds(duration));
   return TweenAccess::make<Tween>(*system, e);
 }
 
@@ -185,7 +185,7 @@ Tween& Tween::onComplete(TweenCallback callback) {
 float Tween::duration() const {
   auto [system, e] = TweenAccess::resolve(*this);
   if (!e) return 0;
-  if (!e.hot->has(TweenSystem::kSequence)) return e.hot->duration;
+  if (!e.hot->has(TweenSystem::kSequence)) return e.cold->duration;
   if (e.cold->laidOut) return e.cold->length;
   // Measured without freezing the layout: the sequence may still grow.
   float end = 0;
@@ -204,7 +204,7 @@ float Tween::elapsed() const {
 int Tween::completedLoops() const {
   auto [system, e] = TweenAccess::resolve(*this);
   if (!e) return 0;
-  const float d = e.hot->has(TweenSystem::kSequence) ? e.cold->length : e.hot->duration;
+  const float d = e.hot->has(TweenSystem::kSequence) ? e.cold->length : e.cold->duration;
   const double pos = e.hot->elapsed - e.hot->delay;
   if (d <= 0 || pos <= 0) return 0;
   const int loops = static_cast<int>(std::floor(pos / d));
@@ -344,7 +344,7 @@ Tween delayedCall(float delay, TweenCallback callback) {
   TweenSystem* system = requireSystem();
   if (!system) return {};
   const TweenSystem::Entry e = system->create(false);
-  e.hot->duration = sanitizeSeconds(delay);
+  system->setDuration(e.index, sanitizeSeconds(delay));
   e.hot->ease = Ease::Linear;
   e.cold->onComplete = std::move(callback);
   return TweenAccess::make<Tween>(*system, e);

@@ -73,6 +73,11 @@ TweenSystem::Entry TweenSystem::create(bool isSequence) {
   return {index, &h, &cold(index)};
 }
 
+void TweenSystem::setDuration(std::uint32_t i, float seconds) {
+  cold(i).duration = seconds;
+  hot(i).inverseDuration = seconds > 0 ? 1 / seconds : 0;
+}
+
 void TweenSystem::setSetter(std::uint32_t i, Setter s) {
   cold(i).kind = static_cast<std::uint8_t>(s.index());
   if (auto* f = std::get_if<1>(&s)) {
@@ -166,7 +171,7 @@ void TweenSystem::animate(float deltaTime, float unscaledDeltaTime) {
     if (h.has(kFast)) [[likely]] {
       // The common case, kept lean: a running one-loop float tween short of its end.
       h.elapsed += step > 0 ? step : 0.f;
-      const double q = (h.elapsed - h.delay) / h.duration;
+      const double q = (h.elapsed - h.delay) * h.inverseDuration;
       if (q < 1) {
         h.setFloat(h.from0 + h.change0 * evaluateEase(h.ease, static_cast<float>(q)));
         continue;
@@ -215,7 +220,7 @@ void TweenSystem::finish(std::uint32_t i) {
   if (sequence && !c.laidOut) layOut(i);
   if (h.loops < 0) {
     // An endless one ends at the end of its current loop.
-    const float d = sequence ? c.length : h.duration;
+    const float d = sequence ? c.length : c.duration;
     const double pos = std::max(0.0, h.elapsed - h.delay);
     const double loop = d > 0 ? std::floor(pos / d) : 0;
     h.loops = static_cast<std::int16_t>(std::min<double>(loop + 1, kMaxLoops));
@@ -316,8 +321,8 @@ TweenSystem::Value TweenSystem::valueAt(std::uint32_t i, int loop, float local) 
   const float eased = evaluateEase(h.ease, backward ? 1 - local : local);
   Value v;
   if (h.shape != Shape::Plain) {
-    const Vec3 offset = h.shape == Shape::Shake ? shakeOffset(c.shake, h.duration, c.seed, eased)
-                                                : punchOffset(c.punch, h.duration, eased);
+    const Vec3 offset = h.shape == Shape::Shake ? shakeOffset(c.shake, c.duration, c.seed, eased)
+                                                : punchOffset(c.punch, c.duration, eased);
     v = {c.from[0] + offset.x, c.from[1] + offset.y, c.from[2] + offset.z, c.from[3]};
     return v;
   }
@@ -358,8 +363,9 @@ bool TweenSystem::renderTween(std::uint32_t i, double time, bool atEnd) {
     pos = 0;
   }
   if (!h.has(kStarted)) startTween(i);
-  const Place p = locate(pos, h.duration, h.loops, atEnd);
-  if (p.finished || h.duration <= 0) {
+  const float duration = cold(i).duration;
+  const Place p = locate(pos, duration, h.loops, atEnd);
+  if (p.finished || duration <= 0) {
     write(i, endOfLoop(i, p.loop));
   } else if (h.setFloat && h.shape == Shape::Plain) {
     // The common case, kept lean: one float.
@@ -386,7 +392,7 @@ float TweenSystem::span(std::uint32_t i) {
     if (!cold(i).laidOut) layOut(i);
     return h.delay + cold(i).length * loops;
   }
-  return h.delay + h.duration * loops;
+  return h.delay + cold(i).duration * loops;
 }
 
 void TweenSystem::layOut(std::uint32_t i) {

@@ -53,8 +53,8 @@ class TweenSystem : public System {
 
   // Everything the update of a running float tween reads, in one cache line.
   struct alignas(64) Hot {
-    double elapsed = 0;  // seconds since the first update, delay included
-    float duration = 0;
+    double elapsed = 0;         // seconds since the first update, delay included
+    float inverseDuration = 0;  // 1 / Cold::duration, 0 for a zero duration
     float delay = 0;
     std::int16_t loops = 1;  // -1: endless
     State state = State::Free;
@@ -81,6 +81,7 @@ class TweenSystem : public System {
 
   struct Cold {
     std::uint32_t generation = 1;
+    float duration = 0;     // one loop
     std::uint8_t kind = 0;  // the setter's value type: 0 none, 1 float, 2 Vec2, 3 Vec3, 4 colour
     Value from{}, change{}, to{};
     bool hasFrom = false;
@@ -122,6 +123,7 @@ class TweenSystem : public System {
   const Hot& hot(std::uint32_t i) const { return hotChunks_[i >> kChunkBits]->slots[i & kChunkMask]; }
   Cold& cold(std::uint32_t i) { return coldChunks_[i >> kChunkBits]->slots[i & kChunkMask]; }
   void setSetter(std::uint32_t i, Setter s);
+  void setDuration(std::uint32_t i, float seconds);
   // The live (Pending or Running) slot a handle names, or an empty entry.
   Entry resolve(std::uint32_t index, std::uint32_t generation);
   std::uint32_t nextShakeSeed();
@@ -130,7 +132,7 @@ class TweenSystem : public System {
   // Call after changing anything kFast depends on.
   static void refreshFast(Hot& h) {
     h.set(kFast, (h.flags & (kStarted | kSequence | kHasUpdate | kNested)) == kStarted && h.loops == 1 &&
-                     h.lifeCount == 0 && h.shape == Shape::Plain && h.duration > 0 && h.setFloat);
+                     h.lifeCount == 0 && h.shape == Shape::Plain && h.inverseDuration > 0 && h.setFloat);
   }
   void markNested(std::uint32_t i);  // it joined a sequence: out of the update order
   // Places the items of a sequence on its timeline (once, before its first update).
