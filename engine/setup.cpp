@@ -6,6 +6,7 @@
 #include "engine/physics/install.h"
 #include "engine/services/install.h"
 #include "engine/store/install.h"
+#include "engine/tween/install.h"
 
 namespace tarvok::engine {
 
@@ -14,6 +15,7 @@ void installEngine(Runtime& runtime) {
   installInput(runtime);
   installPhysics(runtime);
   installAudio(runtime);
+  installTween(runtime);
   installStore(runtime);
   installGameServices(runtime);
 }
