@@ -1,5 +1,6 @@
 #include "core/game_types.h"
 
+#include "core/audio_manager.h"
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
@@ -8,6 +9,7 @@
 namespace tarvok {
 
 void registerGameTypes(TypeRegistry& registry) {
+  registry.component<AudioManager>("AudioManager");
   registry.asset<IntVariable>("IntVariable");
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
