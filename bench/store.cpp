@@ -4,12 +4,13 @@
 //  - WriteDisk: a write committed to disk (WAL, synchronous=FULL), what each settings change and
 //    each level record costs. WriteDisk / Read says why nothing writes the store every frame.
 
+#include "engine/store/store.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <random>
 
-#include "engine/store/store.h"
 #include "platform/store.h"
 
 namespace {

@@ -43,19 +43,17 @@ void AudioManager::ChangeMusic(const AudioClipRef& clip, bool loop, float timeTo
   // Each change keeps its own clip and loop flag; overlapping changes each apply theirs when their
   // fade ends, so the later completion wins.
   Ref<AudioSource> source = music;
-  tweenVolume(*music, 0.0f, timeToChange)
-      .setUnscaled()
-      .onComplete([source, clip, loop] {
-        if (!source) return;
-        if (clip) {
-          source->setClip(clip);
-          source->setLoop(loop);
-          source->play();
-          source->setVolume(kMusicVolume);
-        } else {
-          source->stop();
-        }
-      });
+  tweenVolume(*music, 0.0f, timeToChange).setUnscaled().onComplete([source, clip, loop] {
+    if (!source) return;
+    if (clip) {
+      source->setClip(clip);
+      source->setLoop(loop);
+      source->play();
+      source->setVolume(kMusicVolume);
+    } else {
+      source->stop();
+    }
+  });
 }
 
 void AudioManager::PlaySFX(const AudioClipRef& clip) {

@@ -28,10 +28,14 @@ std::string LevelsInfo::KeyFor(int index) { return fmt::format("{0}{1}", key, in
 
 const char* LevelsInfo::LeaderboardFor(int level) {
   switch (level) {
-    case 0: return "leaderboard_level1";
-    case 1: return "leaderboard_level2";
-    case 2: return "leaderboard_level3";
-    default: return nullptr;
+    case 0:
+      return "leaderboard_level1";
+    case 1:
+      return "leaderboard_level2";
+    case 2:
+      return "leaderboard_level3";
+    default:
+      return nullptr;
   }
 }
 

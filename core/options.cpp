@@ -12,8 +12,8 @@ namespace tarvok {
 namespace {
 
 constexpr std::array<std::string_view, 12> kLanguageNames = {
-    "English", "Spanish", "Catalan", "German", "Italian", "French",
-    "Portuguese", "Russian", "Japanese", "Chinese", "Korean", "Turkish",
+    "English",    "Spanish", "Catalan",  "German",  "Italian", "French",
+    "Portuguese", "Russian", "Japanese", "Chinese", "Korean",  "Turkish",
 };
 
 // Booleans are stored as 1 and 0 and read back as true only for 1.
@@ -38,7 +38,7 @@ void Options::describe(TypeBuilder<Options>& t) {
 
 std::string_view Options::LanguageName(int index) {
   return index >= 0 && index < static_cast<int>(kLanguageNames.size()) ? kLanguageNames[static_cast<std::size_t>(index)]
-                                                                        : kLanguageNames[0];
+                                                                       : kLanguageNames[0];
 }
 
 int Options::DetectLanguage(std::string_view deviceLanguage) {

@@ -1,8 +1,9 @@
+#include "engine/localization/device_language.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "engine/localization/device_language.h"
 #include "platform/localization.h"
 
 namespace tarvok {
@@ -15,15 +16,15 @@ struct Name {
 };
 
 constexpr Name kLanguages[] = {
-    {"en", "English"}, {"es", "Spanish"},    {"ca", "Catalan"},  {"de", "German"},   {"it", "Italian"},
-    {"fr", "French"},  {"pt", "Portuguese"}, {"ru", "Russian"},  {"ja", "Japanese"}, {"zh", "Chinese"},
-    {"ko", "Korean"},  {"tr", "Turkish"},    {"nl", "Dutch"},    {"pl", "Polish"},   {"sv", "Swedish"},
-    {"el", "Greek"},   {"ar", "Arabic"},     {"uk", "Ukrainian"}, {"eu", "Basque"},  {"gl", "Galician"},
+    {"en", "English"}, {"es", "Spanish"},    {"ca", "Catalan"},   {"de", "German"},   {"it", "Italian"},
+    {"fr", "French"},  {"pt", "Portuguese"}, {"ru", "Russian"},   {"ja", "Japanese"}, {"zh", "Chinese"},
+    {"ko", "Korean"},  {"tr", "Turkish"},    {"nl", "Dutch"},     {"pl", "Polish"},   {"sv", "Swedish"},
+    {"el", "Greek"},   {"ar", "Arabic"},     {"uk", "Ukrainian"}, {"eu", "Basque"},   {"gl", "Galician"},
 };
 constexpr Name kRegions[] = {
-    {"BR", "Brazil"}, {"PT", "Portugal"}, {"US", "United States"}, {"GB", "United Kingdom"}, {"ES", "Spain"},
-    {"MX", "Mexico"}, {"AR", "Argentina"}, {"CN", "China"},        {"TW", "Taiwan"},         {"HK", "Hong Kong"},
-    {"FR", "France"}, {"CA", "Canada"},   {"DE", "Germany"},       {"AT", "Austria"},        {"CH", "Switzerland"},
+    {"BR", "Brazil"}, {"PT", "Portugal"},  {"US", "United States"}, {"GB", "United Kingdom"}, {"ES", "Spain"},
+    {"MX", "Mexico"}, {"AR", "Argentina"}, {"CN", "China"},         {"TW", "Taiwan"},         {"HK", "Hong Kong"},
+    {"FR", "France"}, {"CA", "Canada"},    {"DE", "Germany"},       {"AT", "Austria"},        {"CH", "Switzerland"},
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "engine/services/local_game_services.h"
+
 #include <chrono>
 #include <cstdlib>
 
 #include "engine/services/install.h"
-#include "engine/services/local_game_services.h"
 #include "platform/log.h"
 
 namespace tarvok {
@@ -23,7 +24,8 @@ void GameServices::reportScore(std::string_view leaderboard, std::int64_t score)
   if (!initialized_) return;
   Backing& b = *backing_;
   auto board = b.boards.find(leaderboard);
-  if (board == b.boards.end()) board = b.boards.emplace(std::string(leaderboard), std::map<std::string, LeaderboardEntry>{}).first;
+  if (board == b.boards.end())
+    board = b.boards.emplace(std::string(leaderboard), std::map<std::string, LeaderboardEntry>{}).first;
   auto mine = board->second.find(b.player);
   if (mine != board->second.end() && mine->second.score >= score) return;  // not a new best
   const std::int64_t now =
@@ -34,7 +36,8 @@ void GameServices::reportScore(std::string_view leaderboard, std::int64_t score)
     b.upsert.bind(1, leaderboard).bind(2, std::string_view(b.player)).bind(3, score).bind(4, now).run();
     b.complained = false;
   } catch (const engine::DatabaseError& e) {
-    if (!b.complained) logError(kTag, "cannot write {} ({}); keeping the score in memory", b.db->file().string(), e.what());
+    if (!b.complained)
+      logError(kTag, "cannot write {} ({}); keeping the score in memory", b.db->file().string(), e.what());
     b.complained = true;
   }
 }
@@ -65,16 +68,18 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
   if (file.empty()) return s;
   auto setup = [&](Database& d) {
     b.boards.clear();
-    d.exec("CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
-           "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
+    d.exec(
+        "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
+        "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
     Statement all(d.handle(), "SELECT leaderboard, player, score, time FROM scores");
     while (all.step()) {
       LeaderboardEntry e{all.text(1), all.int64(2), all.int64(3)};
       b.boards[all.text(0)][e.player] = e;
     }
-    b.upsert = Statement(d.handle(), "INSERT INTO scores(leaderboard, player, score, time) VALUES(?1, ?2, ?3, ?4) "
-                                     "ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, "
-                                     "time = excluded.time WHERE excluded.score > scores.score");
+    b.upsert = Statement(d.handle(),
+                         "INSERT INTO scores(leaderboard, player, score, time) VALUES(?1, ?2, ?3, ?4) "
+                         "ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, "
+                         "time = excluded.time WHERE excluded.score > scores.score");
   };
   b.db = Database::open(file, setup, kTag);
   if (!b.db) b.boards.clear();
@@ -96,7 +101,8 @@ Json GameServicesSystem::dump() const {
     for (const auto& e : services_->bestScores(name)) list.push_back({{"player", e.player}, {"score", e.score}});
     boards[name] = list;
   }
-  return {{"initialized", services_->initialized()}, {"leaderboardsShown", services_->leaderboardsShown()},
+  return {{"initialized", services_->initialized()},
+          {"leaderboardsShown", services_->leaderboardsShown()},
           {"leaderboards", boards}};
 }
 

@@ -35,8 +35,8 @@ void check(sqlite3* db, int rc, std::string_view what) {
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
   stmt_.reset(raw);
   check(db, rc, "preparing a statement");
 }
@@ -193,8 +193,8 @@ std::unique_ptr<Database> Database::open(const fs::path& file, const Setup& setu
                      e.what(), moved->filename().string());
           continue;
         }
-        logError(tag, "{} is not readable ({}) and cannot be moved aside; keeping everything in memory",
-                 file.string(), e.what());
+        logError(tag, "{} is not readable ({}) and cannot be moved aside; keeping everything in memory", file.string(),
+                 e.what());
         return nullptr;
       }
       logError(tag, "cannot use {} ({}); keeping everything in memory for this run", file.string(), e.what());

@@ -128,8 +128,8 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
       switch (all.columnType(1)) {
         case SQLITE_INTEGER: {
           const std::int64_t v = all.int64(1);
-          values[key] = static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                                   std::numeric_limits<int>::max()));
+          values[key] = static_cast<int>(
+              std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
           break;
         }
         case SQLITE_FLOAT:
@@ -142,8 +142,9 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
           break;  // not a kind we write: the key reads as absent
       }
     }
-    backing->upsert = Statement(d.handle(), "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    backing->upsert = Statement(d.handle(),
+                                "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     backing->erase = Statement(d.handle(), "DELETE FROM settings WHERE key = ?1");
     backing->begin = Statement(d.handle(), "BEGIN IMMEDIATE");
     backing->commit = Statement(d.handle(), "COMMIT");
@@ -173,8 +174,10 @@ void installStore(Runtime& runtime) {
   if (!dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) logError(kTag, "cannot create the data folder {} ({}); settings stay in memory", dir.string(), ec.message());
-    else store = openSettingsStore(dir / "settings.db");
+    if (ec)
+      logError(kTag, "cannot create the data folder {} ({}); settings stay in memory", dir.string(), ec.message());
+    else
+      store = openSettingsStore(dir / "settings.db");
   }
   if (!store) store = std::make_unique<SettingsStore>();
   runtime.addSystem(std::make_unique<StoreSystem>(std::move(store)));

@@ -1,8 +1,9 @@
 // The audio service: one instance for the run, music changes with an unscaled fade, effects.
 
+#include "core/audio_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "core/audio_manager.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
@@ -67,12 +68,9 @@ TEST_F(AudioManagerTest, ChangesFadeOnUnscaledTimeAndThenSwitch) {
     bool loop;
   };
   const Case cases[] = {
-      {"one second", 1, 1, "music/battle", true},
-      {"one second with time frozen", 0, 1, "music/battle", false},
-      {"no fade", 1, 0, "music/boss", true},
-      {"no fade with time frozen", 0, 0, "music/boss", true},
-      {"to silence", 1, 1, nullptr, true},
-      {"to silence at once", 0, 0, nullptr, true},
+      {"one second", 1, 1, "music/battle", true}, {"one second with time frozen", 0, 1, "music/battle", false},
+      {"no fade", 1, 0, "music/boss", true},      {"no fade with time frozen", 0, 0, "music/boss", true},
+      {"to silence", 1, 1, nullptr, true},        {"to silence at once", 0, 0, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
 // Level progress: the stored records, the unlock rule and the leaderboard reports.
 
+#include "core/levels_info.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "core/levels_info.h"
 #include "engine/host/log_sink.h"
 #include "platform/game_services.h"
 #include "platform/store.h"
@@ -17,9 +18,7 @@ constexpr int T = 3000;  // the second level's threshold
 
 class LevelsTest : public ::testing::Test {
  protected:
-  LevelsTest() {
-    levels.levelInfo = {{"Level1", 0, 0}, {"Level2", T, 0}, {"Level3", 6000, 0}};
-  }
+  LevelsTest() { levels.levelInfo = {{"Level1", 0, 0}, {"Level2", T, 0}, {"Level3", 6000, 0}}; }
   void signIn() {
     gameServices().start();
     rt.frames(1);

@@ -1,10 +1,11 @@
 // The player's settings: first run, loading, the change operations and their callbacks.
 
+#include "core/options.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/options.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "platform/localization.h"

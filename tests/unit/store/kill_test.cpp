@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A record large enough to span pages, so that a torn write would show.
-std::string recordFor(int n) { return "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(6000, 'a' + n % 26) + "\"}"; }
+std::string recordFor(int n) {
+  return "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(6000, 'a' + n % 26) + "\"}";
+}
 
 [[noreturn]] void writeForever(const fs::path& file, int reportFd) {
   auto s = engine::openSettingsStore(file);
@@ -61,8 +63,8 @@ TEST(StoreKill, EveryKillLeavesTheOldOrTheNewValue) {
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     const int counter = s->getInt("counter");
     // The write being made when the kill came may or may not have gone through; nothing else.
-    EXPECT_TRUE(counter == committed || counter == committed + 1) << "round " << round << ": " << counter
-                                                                   << " after " << committed;
+    EXPECT_TRUE(counter == committed || counter == committed + 1)
+        << "round " << round << ": " << counter << " after " << committed;
     if (counter > 0) {
       const std::string record = s->getString("record");
       EXPECT_TRUE(record == recordFor(counter) || record == recordFor(counter + 1)) << "round " << round;

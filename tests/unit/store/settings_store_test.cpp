@@ -172,7 +172,8 @@ struct Level {
 
 TEST(RecordJson, CompactInDeclarationOrder) {
   EXPECT_EQ(toJson(Level{"Level1", 0, 120}), R"({"name":"Level1","pointsToUnlockThisLevel":0,"maxPoints":120})");
-  EXPECT_EQ(toJson(Level{"say \"hi\"\n", -3, 0}), R"({"name":"say \"hi\"\n","pointsToUnlockThisLevel":-3,"maxPoints":0})");
+  EXPECT_EQ(toJson(Level{"say \"hi\"\n", -3, 0}),
+            R"({"name":"say \"hi\"\n","pointsToUnlockThisLevel":-3,"maxPoints":0})");
 }
 
 }  // namespace
