@@ -1,6 +1,7 @@
 // Level progress: the stored records, the unlock rule and the leaderboard reports.
 
 #include "core/levels_info.h"
+#include "engine/content/content_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,20 @@ TEST_F(LevelsTest, AnUnreadableRecordCountsAsNeverPlayedAndIsReplaced) {
   settingsStore().setInt("NewSavedLevel0", 40);  // a value of another kind
   levels.Load();
   EXPECT_EQ(levels.levelInfo[0].maxPoints, 0);
+}
+
+TEST(LevelsContent, TheGameHasThreeLevelsWithRisingThresholds) {
+  TestRuntime rt;
+  engine::ContentLoader content(TARVOK_SOURCE_CONTENT);
+  auto* levels = dynamic_cast<LevelsInfo*>(content.asset("assets/levels_info"));
+  ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->levelInfo.size(), 3u);
+  EXPECT_LT(levels->levelInfo[1].pointsToUnlockThisLevel, levels->levelInfo[2].pointsToUnlockThisLevel);
+  levels->Init();
+  EXPECT_TRUE(levels->IsUnlocked(0));
+  EXPECT_FALSE(levels->IsUnlocked(1));
+  for (const char* name : {"score", "lives", "startLives", "maxLives"})
+    EXPECT_NE(content.asset(std::string("assets/") + name), nullptr) << name;
 }
 
 }  // namespace
