@@ -20,7 +20,9 @@ AudioManager* AudioManager::Instance() {
 
 void AudioManager::onCreate() {
   if (instance && instance.get() != this) {
-    // The first service keeps playing; the newcomer's whole object goes.
+    // The first service keeps playing; the newcomer's whole object goes, switched off first so
+    // that its own sources never start (a blip of its music before the end of the frame).
+    object().setActive(false);
     destroy(object());
     return;
   }

@@ -116,6 +116,9 @@ TEST_F(AudioManagerTest, ALaterServiceRemovesItselfAndTheFirstPlaysOn) {
   service().ChangeMusic(clip("music/battle"), true, 0);
   rt.frames(1);
   ASSERT_FALSE(rt->loadSceneNow("Level1"));
+  int playing = 0;
+  for (auto* source : findAllComponents<AudioSource>()) playing += source->isPlaying();
+  EXPECT_EQ(playing, 1) << "the newcomer's music never starts";
   rt.frames(2);
   EXPECT_EQ(AudioManager::Instance(), first);
   EXPECT_EQ(findAllComponents<AudioManager>().size(), 1u);
