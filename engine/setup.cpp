@@ -3,6 +3,7 @@
 #include "engine/audio/install.h"
 #include "engine/host/runtime.h"
 #include "engine/input/install.h"
+#include "engine/localization/install.h"
 #include "engine/physics/install.h"
 #include "engine/services/install.h"
 #include "engine/store/install.h"
@@ -18,6 +19,7 @@ void installEngine(Runtime& runtime) {
   installTween(runtime);
   installStore(runtime);
   installGameServices(runtime);
+  installLocalization(runtime);
 }
 
 }  // namespace tarvok::engine
