@@ -7,6 +7,7 @@
 #include "engine/host/host_access.h"
 #include "engine/render/animator_graph.h"
 #include "engine/render/atlas.h"
+#include "engine/render/full_screen_pass.h"
 #include "engine/render/install.h"
 #include "engine/render/render_access.h"
 #include "engine/render/textures.h"
@@ -346,6 +347,7 @@ void installRender(Runtime& runtime) {
   types().component<Animator>("Animator");
   types().component<ClipPlayer>("ClipPlayer");
   types().component<ParticleEmitter>("ParticleEmitter");
+  types().component<FullScreenPass>("FullScreenPass");
   types().asset<Material>("Material");
   ContentLoader& content = runtime.content();
   if (!content.hasResourceKind("sprite")) {
