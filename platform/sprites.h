@@ -36,6 +36,11 @@ struct Sprite {
   Vec2 pivot{0.5f, 0.5f};    // fractions of the rect from its bottom-left corner
   glm::vec4 border{0, 0, 0, 0};  // nine-slice borders in pixels: left, bottom, right, top
   float pixelsPerUnit = 64;
+  // The part of rect holding every pixel that is not fully transparent (x, y, w, h like rect).
+  // Drawing covers only this part; bounds and pivots keep to rect. Known (trimmed) only when the
+  // window backend has looked at the image.
+  glm::vec4 opaqueRect{0, 0, 0, 0};
+  bool trimmed = false;
   // Drawn size in world units.
   Vec2 size() const { return {rect.z / pixelsPerUnit, rect.w / pixelsPerUnit}; }
 };

@@ -25,6 +25,11 @@ Vec2 pngSize(const std::filesystem::path& file) {
 
 namespace {
 
+OpaqueBoundsFinder& opaqueBoundsFinder() {
+  static OpaqueBoundsFinder f;
+  return f;
+}
+
 std::vector<float> numbers(const Json& j, std::size_t count, const char* what) {
   if (!j.is_array() || j.size() != count) throw ContentError(std::string("an array of ") + what);
   std::vector<float> out;
@@ -135,6 +140,17 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
   } catch (const ContentError& e) {
     throw FileError(jsonFile, e);
   }
+  if (const auto& find = opaqueBoundsFinder()) {
+    std::vector<glm::vec4> rects;
+    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(sprite.rect);
+    if (find(atlas->image, rects) && rects.size() == atlas->sprites.size()) {
+      std::size_t i = 0;
+      for (auto& [key, sprite] : atlas->sprites) {
+        sprite.opaqueRect = rects[i++];
+        sprite.trimmed = true;
+      }
+    }
+  }
   // Frames point into the atlas itself; resolved once the sprite table is complete.
   std::shared_ptr<const Atlas> shared = atlas;
   for (auto& [key, clip] : atlas->clips) {
@@ -152,6 +168,8 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
   }
   return shared;
 }
+
+void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) { opaqueBoundsFinder() = std::move(finder); }
 
 bool splitResourcePath(std::string_view path, std::string_view& atlas, std::string_view& item) {
   const auto slash = path.rfind('/');

@@ -4,6 +4,7 @@
 // pixels are decoded by the drawing device.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ struct Atlas {
 
 // Width and height from a PNG's header; throws ContentError when the file is not a PNG.
 Vec2 pngSize(const std::filesystem::path& file);
+
+// Finds the opaque part of each rectangle of an image (the window backend can read pixels, the
+// headless side cannot). Returns false when the image cannot be read; rects are x, y, w, h.
+using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<glm::vec4>& rects)>;
+void setOpaqueBoundsFinder(OpaqueBoundsFinder finder);
 
 // Parses an atlas description. Throws ContentError (with a JSON pointer) on a bad file.
 std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, std::string name);

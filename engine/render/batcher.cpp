@@ -87,6 +87,19 @@ void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p) {
   Vec2 min, max;
   spriteLocalRect(p, min, max);
   if (p.mode == SpriteDrawMode::Simple) {
+    // Only the opaque part: fully transparent borders would cost fill and change nothing.
+    const Sprite& s = *p.sprite;
+    const glm::vec4 o = s.opaqueRect;
+    if (s.trimmed && (o.z <= 0 || o.w <= 0)) return;
+    if (s.trimmed && o != s.rect) {
+      const float ppu = s.pixelsPerUnit;
+      const float x0 = min.x + (o.x - s.rect.x) / ppu, x1 = x0 + o.z / ppu;
+      const float y0 = min.y + ((s.rect.y + s.rect.w) - (o.y + o.w)) / ppu, y1 = y0 + o.w / ppu;
+      const float u0 = o.x / s.textureSize.x, u1 = (o.x + o.z) / s.textureSize.x;
+      const float vTop = o.y / s.textureSize.y, vBottom = (o.y + o.w) / s.textureSize.y;
+      batcher.quad(vertex(x0, y0, u0, vBottom), vertex(x1, y0, u1, vBottom), vertex(x1, y1, u1, vTop), vertex(x0, y1, u0, vTop));
+      return;
+    }
     batcher.quad(vertex(min.x, min.y, uv.u0, uv.v1), vertex(max.x, min.y, uv.u1, uv.v1), vertex(max.x, max.y, uv.u1, uv.v0),
                  vertex(min.x, max.y, uv.u0, uv.v0));
     return;

@@ -296,7 +296,8 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
   glEnable(GL_BLEND);
 
   const bool effect = list.imageEffect >= 0 && ensureTarget(effect_, width, height);
-  if (clearOutside) {
+  // The bars beside a letterboxed picture; nothing to do when the picture fills the window.
+  if (clearOutside && (x != 0 || y != 0 || width != drawableWidth_ || height != drawableHeight_)) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableWidth_, drawableHeight_);
@@ -312,7 +313,7 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
   glClearColor(list.clearColor.r, list.clearColor.g, list.clearColor.b, 1);
   glStencilMask(0xff);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | (list.usesMask ? GL_STENCIL_BUFFER_BIT : 0));
   drawPass(list, list.world);
 
   if (effect) {

@@ -12,6 +12,7 @@
 
 #include "engine/backend/sdl/gl_device.h"
 #include "engine/host/runtime.h"
+#include "engine/render/atlas.h"
 #include "engine/render/render_system.h"
 #include "platform/log.h"
 
@@ -22,6 +23,33 @@ namespace {
 std::vector<SdlEventHandler>& eventHandlers() {
   static std::vector<SdlEventHandler> handlers;
   return handlers;
+}
+
+// The opaque part of each rectangle: the bounding box of its pixels with any alpha.
+bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects) {
+  SDL_Surface* loaded = IMG_Load(image.string().c_str());
+  SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+  if (loaded) SDL_FreeSurface(loaded);
+  if (!s) return false;
+  const auto* pixels = static_cast<const std::uint8_t*>(s->pixels);
+  for (glm::vec4& r : rects) {
+    const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+    const int x1 = std::min(s->w, int(r.x + r.z)), y1 = std::min(s->h, int(r.y + r.w));
+    int minX = x1, minY = y1, maxX = x0 - 1, maxY = y0 - 1;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* row = pixels + y * s->pitch;
+      for (int x = x0; x < x1; ++x) {
+        if (row[x * 4 + 3] == 0) continue;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+    }
+    r = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
+  }
+  SDL_FreeSurface(s);
+  return true;
 }
 
 std::string keyName(SDL_Keycode key) {
@@ -133,6 +161,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     break;
   }
   if (!device_) return false;
+  setOpaqueBoundsFinder(findOpaqueBounds);
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
   updateDrawableSize();
   lastCounter_ = SDL_GetPerformanceCounter();
@@ -140,6 +169,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
 }
 
 SdlBackend::~SdlBackend() {
+  setOpaqueBoundsFinder({});
   if (RenderSystem* rs = renderSystem(); rs && rs->device() == device_.get()) rs->setDevice(nullptr);
   device_.reset();  // GL names go while the context is still current
 }

@@ -126,6 +126,25 @@ TEST(Batching, SimpleSpritesSitOnTheirPivotAndFlipAboutIt) {
   EXPECT_NEAR(q[0].x, 0.25f, 1e-5f);
 }
 
+TEST(Batching, TrimmedSpritesDrawOnlyTheirOpaquePartInPlace) {
+  Sprite s = square(1);  // 16x16 pixels at (0, 0), one unit, pivot in the middle
+  s.trimmed = true;
+  s.opaqueRect = {4, 0, 8, 4};  // the top band of the image, columns 4..11
+  SpriteQuadParams p;
+  p.sprite = &s;
+  auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_FLOAT_EQ(q[0].x, -0.25f);
+  EXPECT_FLOAT_EQ(q[0].y, 0.25f);  // the top quarter of the sprite
+  EXPECT_FLOAT_EQ(q[2].x, 0.25f);
+  EXPECT_FLOAT_EQ(q[2].y, 0.5f);
+  EXPECT_FLOAT_EQ(q[0].u, 4.f / 64);
+  EXPECT_FLOAT_EQ(q[0].v, 4.f / 32);
+  EXPECT_FLOAT_EQ(q[2].v, 0);
+  s.opaqueRect = {0, 0, 0, 0};  // nothing to see
+  EXPECT_TRUE(quadsOf(p).empty());
+}
+
 TEST(Batching, TiledSpritesRepeatAcrossTheirSizeAndCutTheLastTile) {
   Sprite s = square(1, 16);  // one unit
   SpriteQuadParams p;
