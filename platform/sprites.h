@@ -180,6 +180,8 @@ class Renderer : public Component {
   virtual bool worldBounds(Bounds2& out) const = 0;
 
  protected:
+  enum class Kind : std::uint8_t { Sprite, Mask, Particles };
+  explicit Renderer(Kind kind) : kind_(kind) {}
   void onEnable() override;
   void onDisable() override;
 
@@ -187,11 +189,13 @@ class Renderer : public Component {
   friend class engine::RenderAccess;
   std::size_t slot_ = static_cast<std::size_t>(-1);
   std::uint64_t serial_ = 0;
+  Kind kind_;
   bool visible_ = false;
 };
 
 class SpriteRenderer : public Renderer {
  public:
+  SpriteRenderer() : Renderer(Kind::Sprite) {}
   SpriteRef sprite;
   Color color{1, 1, 1, 1};
   bool flipX = false;
@@ -210,6 +214,8 @@ class SpriteRenderer : public Renderer {
   const Material* drawnMaterial() const { return ownMaterial_ ? ownMaterial_.get() : sharedMaterial; }
 
   bool worldBounds(Bounds2& out) const override;
+  // The same from a world matrix already at hand.
+  bool worldBounds(const glm::mat4& world, Bounds2& out) const;
   static void describe(TypeBuilder<SpriteRenderer>& t);
 
  private:
@@ -220,6 +226,7 @@ class SpriteRenderer : public Renderer {
 // a mask interaction test against.
 class SpriteMask : public Renderer {
  public:
+  SpriteMask() : Renderer(Kind::Mask) {}
   SpriteRef sprite;
   bool worldBounds(Bounds2& out) const override;
   static void describe(TypeBuilder<SpriteMask>& t);

@@ -26,14 +26,16 @@ void Batcher::quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const V
 void Batcher::finish(DrawList& out, DrawPass& pass) {
   sorted_.resize(items_.size());
   for (std::uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
-  std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+  const auto before = [this](std::uint32_t a, std::uint32_t b) {
     const Item& x = items_[a];
     const Item& y = items_[b];
     if (x.layer != y.layer) return x.layer < y.layer;
     if (x.order != y.order) return x.order < y.order;
     if (x.depth != y.depth) return x.depth > y.depth;  // farther (larger z) first
     return x.serial < y.serial;
-  });
+  };
+  // Most frames submit in an order that is already right.
+  if (!std::is_sorted(sorted_.begin(), sorted_.end(), before)) std::sort(sorted_.begin(), sorted_.end(), before);
   out.vertices.reserve(out.vertices.size() + scratch_.size());
   DrawRun* run = nullptr;
   BatchKey runKey;

@@ -121,8 +121,7 @@ Material& SpriteRenderer::material() {
 }
 
 namespace {
-bool boundsOfRect(const Transform& t, Vec2 min, Vec2 max, Bounds2& out) {
-  const glm::mat4 m = t.localToWorldMatrix();
+bool boundsOfRect(const glm::mat4& m, Vec2 min, Vec2 max, Bounds2& out) {
   const Vec2 corners[4] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};
   out.min = Vec2(1e30f);
   out.max = Vec2(-1e30f);
@@ -136,6 +135,10 @@ bool boundsOfRect(const Transform& t, Vec2 min, Vec2 max, Bounds2& out) {
 }  // namespace
 
 bool SpriteRenderer::worldBounds(Bounds2& out) const {
+  return sprite && worldBounds(transform().localToWorldMatrix(), out);
+}
+
+bool SpriteRenderer::worldBounds(const glm::mat4& world, Bounds2& out) const {
   if (!sprite) return false;
   engine::SpriteQuadParams p;
   p.sprite = sprite.get();
@@ -146,7 +149,7 @@ bool SpriteRenderer::worldBounds(Bounds2& out) const {
   // Flips mirror about the pivot, so the mirrored rectangle is what is drawn.
   if (flipX) std::swap(min.x, max.x), min.x = -min.x, max.x = -max.x;
   if (flipY) std::swap(min.y, max.y), min.y = -min.y, max.y = -max.y;
-  return boundsOfRect(transform(), min, max, out);
+  return boundsOfRect(world, min, max, out);
 }
 
 void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& t) {
@@ -169,7 +172,7 @@ bool SpriteMask::worldBounds(Bounds2& out) const {
   p.sprite = sprite.get();
   Vec2 min, max;
   engine::spriteLocalRect(p, min, max);
-  return boundsOfRect(transform(), min, max, out);
+  return boundsOfRect(transform().localToWorldMatrix(), min, max, out);
 }
 
 void SpriteMask::describe(TypeBuilder<SpriteMask>& t) {

@@ -20,7 +20,7 @@ float nextUnit(std::uint32_t& s) {
 std::uint32_t nextEmitterSeed = 0x2545f491u;
 }  // namespace
 
-ParticleEmitter::ParticleEmitter() {
+ParticleEmitter::ParticleEmitter() : Renderer(Kind::Particles) {
   randomState_ = nextEmitterSeed;
   nextEmitterSeed = nextEmitterSeed * 747796405u + 2891336453u;
   if (randomState_ == 0) randomState_ = 1;

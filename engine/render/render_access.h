@@ -72,6 +72,13 @@ class RenderAccess {
   static std::size_t& emitterSlot(ParticleEmitter& e) { return e.emitterSlot_; }
   static std::uint64_t& serial(Renderer& r) { return r.serial_; }
   static bool& visible(Renderer& r) { return r.visible_; }
+  static SpriteRenderer* asSprite(Renderer& r) {
+    return r.kind_ == Renderer::Kind::Sprite ? static_cast<SpriteRenderer*>(&r) : nullptr;
+  }
+  static SpriteMask* asMask(Renderer& r) { return r.kind_ == Renderer::Kind::Mask ? static_cast<SpriteMask*>(&r) : nullptr; }
+  static ParticleEmitter* asEmitter(Renderer& r) {
+    return r.kind_ == Renderer::Kind::Particles ? static_cast<ParticleEmitter*>(&r) : nullptr;
+  }
   static std::uint32_t& random(ParticleEmitter& e) { return e.randomState_; }
   static AnimatorMachine* machine(Animator& a) { return a.ready() ? a.machine_.get() : nullptr; }
 

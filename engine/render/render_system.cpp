@@ -139,7 +139,9 @@ void RenderSystem::animate(float dt, float unscaledDt) {
   RenderAccess::clipPlayers().forEach([&](ClipPlayer& p) {
     if (p.isActiveAndEnabled()) p.advance(p.updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt);
   });
-  RenderAccess::emitters().forEach([&](ParticleEmitter& e) { e.simulate(dt); });
+  RenderAccess::emitters().forEach([&](ParticleEmitter& e) {
+    if (e.isActiveAndEnabled()) e.simulate(dt);
+  });
 }
 
 void RenderSystem::endOfFrame() { updateVisibility(); }
@@ -218,13 +220,13 @@ void RenderSystem::buildDrawList(DrawList& out) {
     batcher_.begin();
     RenderAccess::renderers().forEach([&](Renderer& r) {
       if (!r.isActiveAndEnabled()) return;
-      const int layer = sortingLayerIndex(r.sortingLayer);
-      if (auto* s = dynamic_cast<SpriteRenderer*>(&r)) {
+      const int layer = sortingLayers_.size() == 1 ? 0 : sortingLayerIndex(r.sortingLayer);
+      if (auto* s = RenderAccess::asSprite(r)) {
         if (!s->sprite || s->color.a <= 0) return;
         const glm::mat4 world = s->transform().localToWorldMatrix();
         // Off-screen sprites cost nothing but this test.
         Bounds2 b;
-        if (s->worldBounds(b) && !b.overlaps(view)) return;
+        if (s->worldBounds(world, b) && !b.overlaps(view)) return;
         const MaskMode mask = s->maskInteraction == SpriteMaskInteraction::VisibleInsideMask    ? MaskMode::Inside
                               : s->maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? MaskMode::Outside
                                                                                                 : MaskMode::None;
@@ -242,7 +244,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.mode = s->drawMode;
         p.size = s->size;
         appendSpriteQuads(batcher_, p);
-      } else if (auto* mk = dynamic_cast<SpriteMask*>(&r)) {
+      } else if (auto* mk = RenderAccess::asMask(r)) {
         if (!mk->sprite) return;
         // Masks go first, whatever their layer: they only shape what the others show.
         batcher_.beginItem(std::numeric_limits<int>::min(), 0, 0,
@@ -251,7 +253,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.sprite = mk->sprite.get();
         p.world = mk->transform().localToWorldMatrix();
         appendSpriteQuads(batcher_, p);
-      } else if (auto* e = dynamic_cast<ParticleEmitter*>(&r)) {
+      } else if (auto* e = RenderAccess::asEmitter(r)) {
         if (e->particleCount() == 0) return;
         const glm::mat4 space =
             e->simulationSpace == SimulationSpace::World ? glm::mat4(1) : e->transform().localToWorldMatrix();
