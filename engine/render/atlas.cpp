@@ -163,7 +163,8 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
                                       .within("frames")
                                       .within(key)
                                       .within("clips"));
-      clip.frames.push_back(std::shared_ptr<const Sprite>(shared, &it->second));
+      // Not owning: the atlas must not keep itself alive. Handed-out clips own their atlas.
+      clip.frames.push_back(std::shared_ptr<const Sprite>(std::shared_ptr<const void>(), &it->second));
     }
   }
   return shared;
@@ -207,7 +208,9 @@ void registerAtlasResources(ContentLoader& content) {
     auto it = atlas->clips.find(item);
     if (it == atlas->clips.end())
       throw ContentError("a clip of atlas \"" + std::string(atlasName) + "\", not \"" + std::string(item) + "\"");
-    return std::shared_ptr<const SpriteClip>(atlas, &it->second);
+    auto clip = std::make_shared<SpriteClip>(it->second);
+    for (auto& frame : clip->frames) frame = std::shared_ptr<const Sprite>(atlas, frame.get());
+    return std::shared_ptr<const SpriteClip>(std::move(clip));
   });
 }
 

@@ -71,6 +71,8 @@ struct SdlLibrary {
   ~SdlLibrary() {
     if (image) IMG_Quit();
     if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The last one out lets SDL release what it keeps for the process (its D-Bus link).
+    if (video && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ class VirtualDisplay {
       std::fflush(nullptr);  // the child must not repeat our buffered output
       pid_ = fork();
       if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, even when it aborts
         std::freopen("/dev/null", "w", stderr);
         std::freopen("/dev/null", "w", stdout);
         execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
@@ -174,7 +176,12 @@ class WindowPicture : public ::testing::Test {
     const auto sceneFile = dir_.write("scenes/fixture.json", scene(tint));
     const auto shot = dir_.path() / "shot.png";
     fs::remove(shot);
-    const std::string command = "env DISPLAY=" + display_->display() + " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" +
+    // The GL driver and the desktop bus keep allocations to the end of the process: leaks are
+    // checked by the headless tests, not in the windowed child.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+    const std::string command = "env ASAN_OPTIONS='" + asanOptions + "' DISPLAY=" + display_->display() +
+                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" +
                                 dir_.path().string() + "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" +
                                 TARVOK_EXECUTABLE + "' --scene-file '" + sceneFile.string() + "' --data-dir '" +
                                 dir_.path().string() + "/data' --screenshot '" + shot.string() +
@@ -199,6 +206,7 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kCyan{0, 255
 TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
   Picture p;
   shoot("", 0, p);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(near(p.world(-8, 4), kRed)) << "plain";
   EXPECT_TRUE(near(p.world(-6.25f, 4), kGreen)) << "arrow, left half";
   EXPECT_TRUE(near(p.world(-5.75f, 4), kBlue)) << "arrow, right half";
@@ -223,13 +231,16 @@ TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
 TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
   Picture base;
   shoot("", 0, base);
+  if (HasFatalFailure()) return;
   const std::pair<float, float> places[] = {{-8, 4}, {-6.25f, 4}, {0, 0}, {0, -4}, {5, 4}, {1.75f, 0}};
   for (const char* tint : {"tint/dialog", "tint/die", "tint/win", "tint/newlevel"}) {
     Picture off;
     shoot(tint, 0, off);
+    if (HasFatalFailure()) return;
     for (const auto& [x, y] : places) EXPECT_TRUE(near(off.world(x, y), base.world(x, y), 1)) << tint << " at 0, " << x;
     Picture on;
     shoot(tint, 1, on);
+    if (HasFatalFailure()) return;
     const Rgb grey = on.world(0, 0), red = on.world(-8, 4), green = on.world(1.75f, 0);
     const std::string t = tint;
     SCOPED_TRACE(t);
