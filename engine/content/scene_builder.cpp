@@ -106,6 +106,7 @@ class Builder {
              "one of id, name, template, active, tag, layer, position, rotation, scale, components, children");
     }
     SceneObject* o = nullptr;
+    std::size_t templateComponents = 0;  // components the template gave the object
     if (j.contains("template")) {
       const Json& tj = j["template"];
       if (!tj.is_string()) fail(file, ptr + "/template", "a template path");
@@ -116,6 +117,7 @@ class Builder {
         throw FileError(file, ContentError(e.expected(), ptr + "/template" + e.pointer()));
       }
       o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1);
+      templateComponents = o->components().size();
     } else {
       if (!j.contains("name") || !j["name"].is_string()) fail(file, ptr + "/name", "a name string");
       o = &HostAccess::newObject(scene_, j["name"].get<std::string>());
@@ -153,7 +155,8 @@ class Builder {
                                           : vectorAt(r, file, ptr + "/rotation", 0, false));
     }
     if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr + "/scale", 1, true));
-    if (j.contains("components")) addComponents(*o, j["components"], ptr + "/components", scope, file);
+    if (j.contains("components"))
+      addComponents(*o, j["components"], ptr + "/components", scope, file, templateComponents);
     if (j.contains("children")) {
       const Json& cj = j["children"];
       if (!cj.is_array()) fail(file, ptr + "/children", "an array of objects");
@@ -183,8 +186,9 @@ class Builder {
 
  private:
   void addComponents(SceneObject& o, const Json& list, const std::string& ptr, IdScope& scope,
-                     const std::filesystem::path& file) {
+                     const std::filesystem::path& file, std::size_t templateComponents) {
     if (!list.is_array()) fail(file, ptr, "an array of components");
+    std::vector<bool> overridden(templateComponents, false);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Json& cj = list[i];
       const std::string cptr = ptr + "/" + std::to_string(i);
@@ -198,11 +202,13 @@ class Builder {
       const TypeInfo* type = types().find(typeName);
       if (!type || type->kind != TypeKind::Component)
         fail(file, cptr + "/type", "a registered component type, not \"" + typeName + "\"");
-      // On a template instance, a component of a type the template already has is overridden.
+      // On a template instance, an entry overrides the template's first component of its type
+      // that no earlier entry overrode; other entries add components.
       Component* c = nullptr;
-      for (const auto& existing : o.components()) {
-        if (existing->typeInfo() == type) {
-          c = existing.get();
+      for (std::size_t k = 0; k < templateComponents; ++k) {
+        if (!overridden[k] && o.components()[k]->typeInfo() == type) {
+          overridden[k] = true;
+          c = o.components()[k].get();
           break;
         }
       }

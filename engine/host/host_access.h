@@ -40,14 +40,14 @@ class HostAccess {
   // Tears an object down now: children first, onDisable / onDestroy, then frees it.
   static void destroyNow(SceneObject& object, bool runCallbacks = true);
   static void destroyNow(Component& component, bool runCallbacks = true);
+  // Tears down every object of a scene (callbacks child first), then frees them all at once.
+  static void destroyAll(Scene& scene);
   // Moves a root object into another scene (the persistent one).
   static void moveToScene(SceneObject& object, Scene& target);
 
   // Callback moments, for the runtime and the physics and drawing systems.
-  static void callOnStart(Component& c) {
-    c.started_ = true;
-    c.onStart();
-  }
+  static void callOnStart(Component& c);
+  static void setLive(Component& c, bool live);
   static void callFrameTick(Component& c) { c.frameTick(); }
   static void callPhysicsTick(Component& c) { c.physicsTick(); }
   static void callApplicationQuit(Component& c) { c.onApplicationQuit(); }

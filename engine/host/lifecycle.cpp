@@ -46,7 +46,7 @@ void HostAccess::activate(const std::vector<SceneObject*>& roots) {
       if (o->destroying_ || !o->activeInHierarchy()) break;
       Component& c = *o->components_[i];
       if (!c.created_ || c.live_ || !c.enabled_ || c.destroying_) continue;
-      c.live_ = true;
+      setLive(c, true);
       if (!c.started_) impl.pendingStart.push_back(Ref<Component>(&c));
       c.onEnable();
     }
@@ -61,7 +61,7 @@ void HostAccess::deactivate(SceneObject& root) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (!c.live_) continue;
-      c.live_ = false;
+      setLive(c, false);
       c.stopAllRoutines();
       c.onDisable();
     }
@@ -73,12 +73,12 @@ void HostAccess::destroyNow(Component& c, bool runCallbacks) {
   c.destroying_ = true;
   if (runCallbacks) {
     if (c.live_) {
-      c.live_ = false;
+      setLive(c, false);
       c.onDisable();
     }
     if (c.created_) c.onDestroy();
   }
-  c.live_ = false;
+  setLive(c, false);
   Runtime::current().impl().removeComponent(c.slot_);
   SceneObject& o = *c.object_;
   // Only remove it here when the whole object is not being torn down (that frees it anyway).
@@ -101,6 +101,18 @@ void HostAccess::destroyNow(SceneObject& o, bool runCallbacks) {
   if (it != objects.end()) objects.erase(it);  // frees the object: its handles now read empty
 }
 
+void HostAccess::destroyAll(Scene& scene) {
+  std::function<void(SceneObject&)> teardown = [&](SceneObject& o) {
+    if (o.destroying_) return;
+    o.destroying_ = true;
+    for (Transform* child : o.transform_.children()) teardown(child->object());
+    for (std::size_t i = 0; i < o.components_.size(); ++i) destroyNow(*o.components_[i]);
+  };
+  for (SceneObject* root : scene.rootObjects()) teardown(*root);
+  // Objects an onDestroy moved to another scene are gone from this list already.
+  scene.objects_.clear();
+}
+
 void HostAccess::moveToScene(SceneObject& o, Scene& target) {
   if (o.scene_ == &target) return;
   std::vector<SceneObject*> tree;
@@ -113,6 +125,17 @@ void HostAccess::moveToScene(SceneObject& o, Scene& target) {
     from.erase(it);
     member->scene_ = &target;
   }
+}
+
+void HostAccess::callOnStart(Component& c) {
+  c.started_ = true;
+  Runtime::current().impl().setTicking(c.slot_, c.live_);
+  c.onStart();
+}
+
+void HostAccess::setLive(Component& c, bool live) {
+  c.live_ = live;
+  Runtime::current().impl().setTicking(c.slot_, live && c.started_);
 }
 
 bool HostAccess::building() { return Runtime::current().impl().buildDepth > 0; }
@@ -239,7 +262,7 @@ SceneObject* findWithTag(std::string_view tag) {
 
 std::vector<Component*> findComponents(const std::function<bool(const Component&)>& match) {
   std::vector<Component*> out;
-  for (Component* c : Runtime::current().impl().components) {
+  for (const auto& [c, ticking] : Runtime::current().impl().components) {
     if (c && !HostAccess::destroying(*c) && c->object().activeInHierarchy() && match(*c)) out.push_back(c);
   }
   return out;

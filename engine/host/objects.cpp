@@ -152,11 +152,11 @@ void Component::setEnabled(bool enabled) {
   if (!created_ || HostAccess::building() || destroying_) return;
   auto& impl = Runtime::current().impl();
   if (enabled && !live_ && object_->activeInHierarchy()) {
-    live_ = true;
+    HostAccess::setLive(*this, true);
     if (!started_) impl.pendingStart.push_back(Ref<Component>(this));
     onEnable();
   } else if (!enabled && live_) {
-    live_ = false;
+    HostAccess::setLive(*this, false);
     onDisable();
   }
 }

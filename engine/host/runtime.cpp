@@ -18,10 +18,10 @@ Runtime* gCurrent = nullptr;
 void Runtime::Impl::compact() {
   if (!componentsHaveHoles) return;
   std::size_t out = 0;
-  for (Component* c : components) {
-    if (!c) continue;
-    components[out] = c;
-    HostAccess::setSlot(*c, out);
+  for (const Entry& e : components) {
+    if (!e.component) continue;
+    components[out] = e;
+    HostAccess::setSlot(*e.component, out);
     ++out;
   }
   components.resize(out);
@@ -140,9 +140,10 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
     return false;
   }
 
-  // Tear down the old scene (not the persistent objects).
-  for (SceneObject* root : active_->rootObjects()) HostAccess::destroyNow(*root);
+  // Tear down the old scene (not the persistent objects). Systems hear of it first, as runtime.h
+  // promises, so that physics drops its world without reporting contacts of a dying scene.
   for (auto& s : systems_) s->sceneUnloading();
+  HostAccess::destroyAll(*active_);
   active_ = std::move(next);
   sceneSettings_ = std::move(settings);
   app_.sceneLoadTime_ = app_.time_;
@@ -164,6 +165,7 @@ void Runtime::frame(float unscaledDeltaTime) {
   app_.unscaledTime_ += unscaledDeltaTime;
   ++app_.frameCount_;
 
+  for (auto& s : systems_) s->readInput(input_, unscaledDeltaTime);
   runPhysics(clock.physicsSteps);
   runStarts();
   runFrameTicks();
@@ -179,11 +181,10 @@ void Runtime::runPhysics(int steps) {
   const float frameDelta = app_.deltaTime_;
   app_.deltaTime_ = Application::kFixedStep;  // what physics ticks read as their frame time
   for (int step = 0; step < steps; ++step) {
-    const std::size_t n = impl_->components.size();
+    const auto& list = impl_->components;
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = impl_->components[i];
-      if (c && HostAccess::live(*c) && HostAccess::started(*c) && !HostAccess::destroying(*c))
-        HostAccess::callPhysicsTick(*c);
+      if (list[i].ticking) HostAccess::callPhysicsTick(*list[i].component);
     }
     for (auto& s : systems_) s->physicsStep(Application::kFixedStep);
     ++physicsSteps_;
@@ -203,14 +204,11 @@ void Runtime::runStarts() {
 }
 
 void Runtime::runFrameTicks() {
-  const std::size_t n = impl_->components.size();
-  Component* const* list = impl_->components.data();
+  // Components attached during a tick join the list's end and start next frame.
+  const auto& list = impl_->components;
+  const std::size_t n = list.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (c && HostAccess::live(*c) && HostAccess::started(*c) && !HostAccess::destroying(*c)) {
-      HostAccess::callFrameTick(*c);
-      list = impl_->components.data();  // a tick may have attached components
-    }
+    if (list[i].ticking) HostAccess::callFrameTick(*list[i].component);
   }
 }
 
@@ -294,13 +292,12 @@ void Runtime::shutdown() {
   shutDown_ = true;
   const std::size_t n = impl_->components.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = impl_->components[i];
+    Component* c = impl_->components[i].component;
     if (c && HostAccess::live(*c)) HostAccess::callApplicationQuit(*c);
   }
-  for (Scene* s : {active_.get(), persistent_.get()}) {
-    for (SceneObject* root : s->rootObjects()) HostAccess::destroyNow(*root);
-  }
   for (auto& s : systems_) s->sceneUnloading();
+  HostAccess::destroyAll(*active_);
+  HostAccess::destroyAll(*persistent_);
   impl_->compact();
 }
 

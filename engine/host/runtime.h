@@ -25,6 +25,9 @@ class Runtime;
 class System {
  public:
   virtual ~System() = default;
+  // Frame step 1, after the backend (or the input script) has filled the input state: input
+  // players and the touch registry take the frame's input here.
+  virtual void readInput(const InputState& /*input*/, float /*unscaledDeltaTime*/) {}
   // Frame step 2, once per fixed step: after the components' physicsTick. Physics steps its world
   // and dispatches the contacts of that step here.
   virtual void physicsStep(float /*step*/) {}

@@ -37,8 +37,13 @@ struct PendingDestroy {
 
 struct Runtime::Impl {
   // Every attached component in creation order; null where one was destroyed (compacted at the
-  // end of the frame).
-  std::vector<Component*> components;
+  // end of the frame). The ticking flag (live and started) sits beside the pointer so that the
+  // tick loops read one contiguous array and touch only the components they call.
+  struct Entry {
+    Component* component;
+    bool ticking;
+  };
+  std::vector<Entry> components;
   bool componentsHaveHoles = false;
   std::vector<Ref<Component>> pendingStart;
   std::vector<DelayedCall> delayedCalls;
@@ -50,15 +55,18 @@ struct Runtime::Impl {
 
   void addComponent(Component& c, std::size_t& slot) {
     slot = components.size();
-    components.push_back(&c);
+    components.push_back({&c, false});
   }
   void removeComponent(std::size_t slot) {
     if (slot < components.size()) {
-      components[slot] = nullptr;
+      components[slot] = {nullptr, false};
       componentsHaveHoles = true;
     }
   }
   void compact();
+  void setTicking(std::size_t slot, bool ticking) {
+    if (slot < components.size()) components[slot].ticking = ticking;
+  }
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@ void InputState::beginFrame() {
   settle(keys);
   settle(actionButtons);
   settle(touchButtons);
+  for (auto& [id, pad] : gamepads) settle(pad.buttons);
   pointerEvents.clear();
 }
 

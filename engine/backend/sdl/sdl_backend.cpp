@@ -11,6 +11,8 @@
 #include <SDL_image.h>
 
 #include "engine/backend/sdl/gl_device.h"
+#include "engine/backend/sdl/sdl_audio.h"
+#include "engine/backend/sdl/sdl_input.h"
 #include "engine/host/runtime.h"
 #include "engine/render/atlas.h"
 #include "engine/render/render_system.h"
@@ -164,6 +166,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   }
   if (!device_) return false;
   setOpaqueBoundsFinder(findOpaqueBounds);
+  initSdlInput();  // without gamepads the game still runs on keyboard and touch
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
   updateDrawableSize();
   lastCounter_ = SDL_GetPerformanceCounter();
@@ -183,6 +186,7 @@ RenderSystem* SdlBackend::renderSystem() const {
 
 void SdlBackend::attach(Runtime& runtime) {
   runtime_ = &runtime;
+  attachSdlAudio(runtime);
   if (RenderSystem* rs = renderSystem()) {
     rs->setDevice(device_.get());
   } else {
@@ -258,6 +262,7 @@ bool SdlBackend::poll(InputState& input) {
       default:
         break;
     }
+    handleSdlInputEvent(ev, input);
     for (auto& h : eventHandlers()) h(ev, input);
   };
   while (SDL_PollEvent(&e)) handle(e);

@@ -6,7 +6,7 @@
 
 #include "engine/host/runtime.h"
 #include "tests/support/test_runtime.h"
-#include "tests/unit/host/recorder.h"
+#include "tests/support/recorder.h"
 
 namespace tarvok::testing {
 namespace {

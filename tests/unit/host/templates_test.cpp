@@ -4,7 +4,7 @@
 
 #include "engine/content/content_loader.h"
 #include "tests/support/test_runtime.h"
-#include "tests/unit/host/recorder.h"
+#include "tests/support/recorder.h"
 
 namespace tarvok::testing {
 namespace {

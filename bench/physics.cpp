@@ -1,0 +1,236 @@
+// Our physics tick against the same world driven through Box2D directly: 300 dynamic boxes over
+// a floor, 50 trigger zones and 100 ray casts a tick.
+//
+//   bench_physics                        Google Benchmark, wall time (compare the two as a ratio)
+//   bench_physics --ticks N ours|box2d   N plain ticks after the warm-up, for valgrind's
+//                                        instruction counts (run two N, subtract)
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/host/runtime.h"
+#include "engine/physics/physics_system.h"
+#include "engine/setup.h"
+#include "platform/physics.h"
+
+// Heap allocations made through operator new (ours; Box2D allocates with malloc). GCC flags
+// the malloc/free pair once it inlines these replacements into the static initialisers.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> gNews{0};
+void* operator new(std::size_t n) {
+  gNews.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace tarvok;
+
+constexpr int kBodies = 300;
+constexpr int kTriggers = 50;
+constexpr int kRays = 100;
+constexpr int kWarmup = 100;
+constexpr float kStep = 0.02f;
+constexpr int kEnemyLayer = 2;  // "Enemy" in the layer file below
+constexpr int kFloorLayer = 1;
+
+Vec2 bodyStart(int i) { return {-15.0f + 1.1f * static_cast<float>(i % 28), 1.0f + 1.1f * static_cast<float>(i / 28)}; }
+Vec2 triggerAt(int i) { return {-14.0f + 0.6f * static_cast<float>(i), 1.5f}; }
+Vec2 rayOrigin(int i) { return {-16.0f + 0.32f * static_cast<float>(i), 20.0f}; }
+
+class Counter : public Component {
+ public:
+  long count = 0;
+
+ protected:
+  void onTriggerEnter(Collider&) override { ++count; }
+  void onTriggerStay(Collider&) override { ++count; }
+  void onTriggerExit(Collider&) override { ++count; }
+};
+
+// --- ours ------------------------------------------------------------------------------------
+
+struct OurWorld {
+  std::filesystem::path dir;
+  std::unique_ptr<engine::Runtime> runtime;
+  engine::PhysicsSystem* physics = nullptr;
+  LayerMask mask;
+  double hitSum = 0;
+
+  OurWorld() {
+    dir = std::filesystem::temp_directory_path() / ("tarvok-bench-physics-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "build.json") << R"({ "scenes": [] })";
+    std::ofstream(dir / "layers.json") << R"({ "layers": ["Default", "Floor", "Enemy"] })";
+    engine::RuntimeConfig config;
+    config.contentRoot = dir;
+    runtime = std::make_unique<engine::Runtime>(config);
+    engine::installEngine(*runtime);
+    physics = runtime->system<engine::PhysicsSystem>();
+    SceneObject& floor = createObject("Floor");
+    floor.setLayer(kFloorLayer);
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider>()->setSize({40, 1});
+    for (int i = 0; i < kBodies; ++i) {
+      SceneObject& o = createObject("Box");
+      o.setLayer(kEnemyLayer);
+      const Vec2 p = bodyStart(i);
+      o.transform().setPosition({p.x, p.y, 0});
+      o.addComponent<BoxCollider>()->setSize({1, 1});
+      o.addComponent<PhysicsBody>();
+    }
+    for (int i = 0; i < kTriggers; ++i) {
+      SceneObject& o = createObject("Zone");
+      const Vec2 p = triggerAt(i);
+      o.transform().setPosition({p.x, p.y, 0});
+      auto* c = o.addComponent<BoxCollider>();
+      c->setSize({0.4f, 3});
+      c->setIsTrigger(true);
+      o.addComponent<Counter>();
+    }
+    mask = LayerMask().add(kEnemyLayer).add(kFloorLayer);
+  }
+  ~OurWorld() {
+    runtime.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  b2World& b2world() { return *physics->world(); }
+  void tick() {
+    physics->physicsStep(kStep);
+    for (int i = 0; i < kRays; ++i) {
+      const RaycastHit h = raycast(rayOrigin(i), {0, -1}, 30, mask);
+      hitSum += h.distance;
+    }
+  }
+};
+
+// --- Box2D directly --------------------------------------------------------------------------
+
+class CountingListener : public b2ContactListener {
+ public:
+  long count = 0;
+  void BeginContact(b2Contact*) override { ++count; }
+  void EndContact(b2Contact*) override { ++count; }
+};
+
+class ClosestHit : public b2RayCastCallback {
+ public:
+  float fraction = 1;
+  bool hit = false;
+  float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float frac) override {
+    if ((f->GetFilterData().categoryBits & 0x6) == 0) return -1;
+    hit = true;
+    fraction = frac;
+    return frac;
+  }
+};
+
+struct DirectWorld {
+  b2World world{b2Vec2(0, -9.81f)};
+  CountingListener listener;
+  double hitSum = 0;
+
+  DirectWorld() {
+    world.SetContactListener(&listener);
+    auto addBody = [&](b2BodyType type, Vec2 p) {
+      b2BodyDef def;
+      def.type = type;
+      def.position.Set(p.x, p.y);
+      return world.CreateBody(&def);
+    };
+    b2PolygonShape shape;
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.friction = 0.4f;
+    fd.filter.categoryBits = 1 << kFloorLayer;
+    shape.SetAsBox(20, 0.5f);
+    addBody(b2_staticBody, {0, -0.5f})->CreateFixture(&fd);
+    fd.filter.categoryBits = 1 << kEnemyLayer;
+    fd.density = 1;
+    shape.SetAsBox(0.5f, 0.5f);
+    for (int i = 0; i < kBodies; ++i) addBody(b2_dynamicBody, bodyStart(i))->CreateFixture(&fd);
+    fd.filter.categoryBits = 1;
+    fd.isSensor = true;
+    fd.density = 0;
+    shape.SetAsBox(0.2f, 1.5f);
+    for (int i = 0; i < kTriggers; ++i) addBody(b2_staticBody, triggerAt(i))->CreateFixture(&fd);
+  }
+  b2World& b2world() { return world; }
+  void tick() {
+    world.Step(kStep, 8, 3);
+    for (int i = 0; i < kRays; ++i) {
+      ClosestHit cb;
+      const Vec2 o = rayOrigin(i);
+      world.RayCast(&cb, b2Vec2(o.x, o.y), b2Vec2(o.x, o.y - 30));
+      hitSum += cb.fraction;
+    }
+  }
+};
+
+template <class World>
+void runTicks(benchmark::State& state) {
+  World w;
+  for (int i = 0; i < kWarmup; ++i) w.tick();
+  const long newsBefore = gNews.load();
+  long ticks = 0;
+  for (auto _ : state) {
+    w.tick();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = static_cast<double>(gNews.load() - newsBefore) / static_cast<double>(ticks);
+  benchmark::DoNotOptimize(w.hitSum);
+}
+
+void BM_PhysicsTick_Ours(benchmark::State& state) { runTicks<OurWorld>(state); }
+void BM_PhysicsTick_Box2D(benchmark::State& state) { runTicks<DirectWorld>(state); }
+// Fixed iteration counts keep both worlds in the same state tick for tick.
+BENCHMARK(BM_PhysicsTick_Box2D)->Iterations(400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsTick_Ours)->Iterations(400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--ticks") == 0) {
+    const int n = std::atoi(argv[2]);
+    const bool ours = std::strcmp(argv[3], "ours") == 0;
+    auto run = [n](auto& w) {
+      for (int i = 0; i < kWarmup + n; ++i) w.tick();
+      if (std::getenv("TARVOK_BENCH_VERBOSE")) {
+        int awake = 0, contacts = 0;
+        for (b2Body* b = w.b2world().GetBodyList(); b; b = b->GetNext()) awake += b->IsAwake() && b->GetType() == b2_dynamicBody;
+        for (b2Contact* c = w.b2world().GetContactList(); c; c = c->GetNext()) contacts += c->IsTouching();
+        std::fprintf(stderr, "awake dynamic bodies %d, touching contacts %d\n", awake, contacts);
+      }
+      return w.hitSum;
+    };
+    double sum = 0;
+    if (ours) {
+      OurWorld w;
+      sum = run(w);
+    } else {
+      DirectWorld w;
+      sum = run(w);
+    }
+    return sum == 12345.678 ? 1 : 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The audio system: voices (a clip playing, with volume and loop), their clock in real time, the
+// master volume, and the --dump of what plays. Sources talk to it; it talks to the device.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_device.h"
+#include "engine/host/runtime.h"
+
+namespace tarvok::engine {
+
+class AudioSystem : public System {
+ public:
+  explicit AudioSystem(std::unique_ptr<AudioDevice> device = std::make_unique<SilentAudioDevice>());
+  ~AudioSystem() override;
+  // The audio system of the running game, or null.
+  static AudioSystem* live();
+
+  // A device that plays; null goes back to silence. Voices already playing keep their state.
+  void setDevice(std::unique_ptr<AudioDevice> device);
+  AudioDevice& device() { return *device_; }
+
+  // Starts a voice; 0 for no clip. oneShot voices are listed as effects in the dump.
+  VoiceId play(const AudioClipRef& clip, float volume, bool loop, bool oneShot = false);
+  void stop(VoiceId voice);
+  void setVolume(VoiceId voice, float volume);
+  void setLoop(VoiceId voice, bool loop);
+  bool playing(VoiceId voice) const;
+  // Seconds into the clip.
+  double position(VoiceId voice) const;
+  std::size_t voiceCount() const { return voices_.size(); }
+
+  // "masterVolume" in decibels: gain 10^(dB/20), negative infinity (or not a number) silence,
+  // at most +20 dB.
+  void setMasterVolume(float decibels);
+  float masterVolume() const { return masterDb_; }
+  float masterGain() const { return masterGain_; }
+  static float gainOfDecibels(float decibels);
+
+  // Sources, for the dump.
+  void addSource(AudioSource& source);
+  void removeSource(AudioSource& source);
+
+  // Advances the voices' clock (real time: they play on while the time scale is 0).
+  void advance(double seconds);
+  void animate(float /*deltaTime*/, float unscaledDeltaTime) override { advance(unscaledDeltaTime); }
+
+  const char* dumpName() const override { return "audio"; }
+  // Sources (clip, loop, volume, playing), the master volume and the effects started since the
+  // last dump.
+  Json dump() const override;
+
+ private:
+  struct Voice {
+    std::shared_ptr<const AudioClip> clip;
+    std::string path;
+    float volume = 1;
+    bool loop = false;
+    bool deviceLoops = false;  // how the device was told to play it
+    double position = 0;
+  };
+  std::unique_ptr<AudioDevice> device_;
+  std::map<VoiceId, Voice> voices_;
+  VoiceId nextVoice_ = 1;
+  float masterDb_ = 0;
+  float masterGain_ = 1;
+  std::vector<AudioSource*> sources_;  // not owned; each removes itself when it dies
+  mutable std::vector<std::string> effectsStarted_;
+};
+
+// Loads a WAV or OGG Vorbis file's description (rate, channels, length). Throws ContentError.
+std::shared_ptr<const AudioClip> loadAudioClip(const std::filesystem::path& file);
+
+}  // namespace tarvok::engine

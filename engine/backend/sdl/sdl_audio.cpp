@@ -1,0 +1,127 @@
+#include "engine/backend/sdl/sdl_audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/audio/audio_system.h"
+#include "platform/log.h"
+
+namespace tarvok::engine {
+
+namespace {
+int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
+  const bool owns = !SDL_WasInit(SDL_INIT_AUDIO);
+  if (owns && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    logWarning("audio", "no audio ({}); the game runs silent", SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
+  d->ownsAudioSubsystem_ = owns;
+  d->mixerInit_ = (Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) != 0;
+  if (!d->mixerInit_) logWarning("audio", "no OGG support ({}); WAV clips still play", Mix_GetError());
+  // No allowed changes: SDL converts for the device, so the post-mix always sees 16-bit stereo.
+  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    logWarning("audio", "the audio device could not be opened ({}); the game runs silent", Mix_GetError());
+    if (d->mixerInit_) Mix_Quit();
+    if (owns) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    d->mixerInit_ = d->ownsAudioSubsystem_ = false;
+    return nullptr;
+  }
+  d->channels_ = Mix_AllocateChannels(kMinChannels);
+  d->ownerOf_.assign(static_cast<std::size_t>(d->channels_), 0);
+  Mix_SetPostMix(&SdlAudioDevice::postMix, d.get());
+  return d;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  Mix_SetPostMix(nullptr, nullptr);
+  Mix_HaltChannel(-1);
+  chunks_.clear();  // before the device closes
+  if (channels_ > 0) Mix_CloseAudio();
+  if (mixerInit_) Mix_Quit();
+  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::postMix(void* self, Uint8* stream, int length) {
+  const float gain = static_cast<SdlAudioDevice*>(self)->gain_.load(std::memory_order_relaxed);
+  if (gain == 1.0f) return;
+  auto* samples = reinterpret_cast<Sint16*>(stream);
+  const int n = length / static_cast<int>(sizeof(Sint16));
+  for (int i = 0; i < n; ++i) {
+    const float v = std::round(static_cast<float>(samples[i]) * gain);
+    samples[i] = static_cast<Sint16>(std::clamp(v, -32768.0f, 32767.0f));
+  }
+}
+
+Mix_Chunk* SdlAudioDevice::chunk(const AudioClip& clip) {
+  if (auto it = chunks_.find(clip.file()); it != chunks_.end()) return it->second.get();
+  if (broken_.contains(clip.file())) return nullptr;
+  Mix_Chunk* c = Mix_LoadWAV(clip.file().c_str());
+  if (!c) {
+    logWarning("audio", "{} cannot be played: {}", clip.file().string(), Mix_GetError());
+    broken_[clip.file()] = true;
+    return nullptr;
+  }
+  chunks_[clip.file()].reset(c);
+  return c;
+}
+
+int SdlAudioDevice::freeChannel() {
+  for (int ch = 0; ch < channels_; ++ch) {
+    if (!Mix_Playing(ch)) return ch;
+  }
+  // Every channel busy: a busy fight gets more rather than losing a sound.
+  channels_ = Mix_AllocateChannels(channels_ * 2);
+  ownerOf_.resize(static_cast<std::size_t>(channels_), 0);
+  for (int ch = 0; ch < channels_; ++ch) {
+    if (!Mix_Playing(ch)) return ch;
+  }
+  return -1;
+}
+
+void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, bool loop) {
+  stop(voice);
+  Mix_Chunk* c = chunk(clip);
+  if (!c) return;
+  const int ch = freeChannel();
+  if (ch < 0) return;
+  Mix_Volume(ch, mixVolume(volume));
+  if (Mix_PlayChannel(ch, c, loop ? -1 : 0) < 0) {
+    logWarning("audio", "{} did not start: {}", clip.file().string(), Mix_GetError());
+    return;
+  }
+  channelOf_[voice] = ch;
+  ownerOf_[static_cast<std::size_t>(ch)] = voice;
+}
+
+void SdlAudioDevice::stop(VoiceId voice) {
+  auto it = channelOf_.find(voice);
+  if (it == channelOf_.end()) return;
+  // The channel may already carry a newer voice once this one ended by itself.
+  if (ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
+    Mix_HaltChannel(it->second);
+    ownerOf_[static_cast<std::size_t>(it->second)] = 0;
+  }
+  channelOf_.erase(it);
+}
+
+void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
+  auto it = channelOf_.find(voice);
+  if (it != channelOf_.end() && ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
+    Mix_Volume(it->second, mixVolume(volume));
+  }
+}
+
+int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
+
+void attachSdlAudio(Runtime& runtime) {
+  AudioSystem* audio = runtime.system<AudioSystem>();
+  if (!audio) return;
+  if (auto device = SdlAudioDevice::open()) audio->setDevice(std::move(device));
+}
+
+}  // namespace tarvok::engine

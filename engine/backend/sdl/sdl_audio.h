@@ -1,0 +1,62 @@
+#pragma once
+// The audio device on SDL2_mixer: every voice on its own mixer channel (more are added when a
+// busy moment needs them, so no one-shot is dropped), the master gain applied after mixing.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio_device.h"
+
+namespace tarvok::engine {
+
+class Runtime;
+
+class SdlAudioDevice : public AudioDevice {
+ public:
+  static constexpr int kMinChannels = 64;
+
+  // Opens the default audio device; null (with a log line) when there is none.
+  static std::unique_ptr<SdlAudioDevice> open();
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) override;
+  void stop(VoiceId voice) override;
+  void setVolume(VoiceId voice, float volume) override;
+  void setMasterGain(float gain) override { gain_.store(gain, std::memory_order_relaxed); }
+
+  int channels() const { return channels_; }
+  // Channels playing now.
+  int busyChannels() const;
+
+ private:
+  SdlAudioDevice() = default;
+  Mix_Chunk* chunk(const AudioClip& clip);
+  int freeChannel();
+  static void postMix(void* self, Uint8* stream, int length);
+
+  struct ChunkDeleter {
+    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+  };
+  std::map<std::filesystem::path, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
+  std::map<std::filesystem::path, bool> broken_;  // files that failed to load, logged once
+  std::map<VoiceId, int> channelOf_;
+  std::vector<VoiceId> ownerOf_;  // per channel: the voice that last started there
+  int channels_ = 0;
+  bool mixerInit_ = false;
+  bool ownsAudioSubsystem_ = false;
+  // Read by SDL's audio thread: never a lock, so mixing never waits on the main loop.
+  std::atomic<float> gain_{1.0f};
+};
+
+// Gives the running game's audio system the SDL device (the window backend calls this from
+// attach). Without a device the game goes on silent.
+void attachSdlAudio(Runtime& runtime);
+
+}  // namespace tarvok::engine

@@ -1,0 +1,770 @@
+#include "engine/physics/physics_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/content_loader.h"
+#include "engine/host/host_access.h"
+#include "platform/log.h"
+
+namespace tarvok::engine {
+
+namespace {
+
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
+
+bool near(float a, float b, float eps) { return std::abs(a - b) <= eps; }
+// Placements read back from a transform differ from what was written by rounding only.
+bool samePlacement(const Affine2& x, const Affine2& y) {
+  constexpr float kLinear = 1e-5f;
+  const float kMove = 1e-5f * (1 + std::max(std::abs(x.tx), std::abs(x.ty)));
+  return near(x.a, y.a, kLinear) && near(x.b, y.b, kLinear) && near(x.c, y.c, kLinear) && near(x.d, y.d, kLinear) &&
+         near(x.tx, y.tx, kMove) && near(x.ty, y.ty, kMove);
+}
+
+b2BodyType toB2(BodyType t) {
+  switch (t) {
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: return b2_staticBody;
+    case BodyType::Dynamic: break;
+  }
+  return b2_dynamicBody;
+}
+
+
+void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
+  p.m_count = g.count;
+  Vec2 centroid{0, 0};
+  for (int i = 0; i < g.count; ++i) {
+    p.m_vertices[i] = toB2(g.vertices[i]);
+    centroid += g.vertices[i];
+  }
+  // Our outlines are centrally symmetric, so the vertex mean is the centroid.
+  p.m_centroid = toB2(centroid / static_cast<float>(g.count));
+  for (int i = 0; i < g.count; ++i) {
+    const b2Vec2 e = p.m_vertices[(i + 1) % g.count] - p.m_vertices[i];
+    b2Vec2 n(e.y, -e.x);
+    n.Normalize();
+    p.m_normals[i] = n;
+  }
+}
+
+}  // namespace
+
+struct PhysicsSystem::Event {
+  enum class Kind : std::uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionBegin, CollisionEnd };
+  Kind kind = Kind::TriggerEnter;
+  bool cancelled = false;
+  Ref<Collider> a, b;
+  std::uint32_t genA = 0, genB = 0;
+  Vec2 normal{0, 0};  // from a to b
+  std::array<Vec2, 2> points{};
+  int pointCount = 0;
+  Vec2 velocityA{0, 0}, velocityB{0, 0};
+};
+
+class PhysicsSystem::Listener : public b2ContactListener, public b2ContactFilter {
+ public:
+  explicit Listener(PhysicsSystem& s) : s_(s) {}
+  void BeginContact(b2Contact* c) override { s_.onBegin(c); }
+  void EndContact(b2Contact* c) override { s_.onEnd(c); }
+  void PreSolve(b2Contact* c, const b2Manifold*) override { s_.onPreSolve(c); }
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return s_.shouldCollide(a, b); }
+
+ private:
+  PhysicsSystem& s_;
+};
+
+PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), listener_(std::make_unique<Listener>(*this)) {
+  stepEvents_.reserve(256);
+  nowEvents_.reserve(64);
+  dispatching_.reserve(256);
+  sensorTouching_.reserve(128);
+}
+
+PhysicsSystem::~PhysicsSystem() {
+  for (auto& s : shapes_) s->component->state_ = nullptr;
+  for (auto& b : bodies_) b->component->state_ = nullptr;
+  releaseWorld();
+}
+
+// --- world lifetime --------------------------------------------------------------------------
+
+b2World& PhysicsSystem::ensureWorld() {
+  if (!world_) {
+    if (!matrixLoaded_) loadMatrix();
+    world_ = std::make_unique<b2World>(toB2(gravity_));
+    world_->SetContactListener(listener_.get());
+    world_->SetContactFilter(listener_.get());
+  }
+  return *world_;
+}
+
+void PhysicsSystem::releaseWorld() {
+  if (!world_) return;
+  world_->SetContactListener(nullptr);  // leaving a scene reports no exits
+  for (auto& s : shapes_) {
+    s->fixture = nullptr;
+    s->staticBody.reset();
+    s->generation = nextGeneration_++;
+  }
+  for (auto& b : bodies_) {
+    if (b->body) {
+      b->component->velocity_ = fromB2(b->body->GetLinearVelocity());
+      b->component->angularVelocity_ = b->body->GetAngularVelocity() * 57.29578f;
+    }
+    b->body.reset();
+    b->seenValid = false;
+    b->selfRelValid = false;
+    b->hasMove = false;
+  }
+  sensorTouching_.clear();
+  stepEvents_.clear();
+  world_.reset();
+}
+
+void PhysicsSystem::sceneUnloading() {
+  releaseWorld();
+  gravity_ = Vec2{0, -9.81f};
+}
+
+void PhysicsSystem::sceneLoaded() {
+  const Json& settings = runtime_.sceneSettings();
+  if (settings.is_object() && settings.contains("gravity")) {
+    const Json& g = settings["gravity"];
+    if (g.is_array() && g.size() == 2 && g[0].is_number() && g[1].is_number())
+      setGravity({g[0].get<float>(), g[1].get<float>()});
+    else
+      logError("physics", "scene \"{}\": at \"/settings/gravity\": expected [x, y] numbers; using (0, -9.81)",
+               runtime_.activeScene().name());
+  }
+  // Persistent objects' bodies come back into the new world at once, so queries work in onStart.
+  ensureWorld();
+  syncIn();
+  dispatchNow();
+}
+
+void PhysicsSystem::setGravity(Vec2 g) {
+  gravity_ = g;
+  if (world_) world_->SetGravity(toB2(g));
+}
+
+void PhysicsSystem::setCollisionMatrix(const CollisionMatrix& m) {
+  matrix_ = m;
+  matrixLoaded_ = true;
+  if (!world_) return;
+  for (auto& s : shapes_)
+    if (s->fixture) s->fixture->Refilter();
+}
+
+void PhysicsSystem::loadMatrix() {
+  matrixLoaded_ = true;
+  const auto file = runtime_.config().contentRoot / "layers.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;  // every layer touches every layer
+  try {
+    matrix_ = CollisionMatrix::fromJson(ContentLoader::readJson(file), runtime_.layers());
+  } catch (const ContentError& e) {
+    logError("physics", "{}: at \"{}\": expected {}; every layer collides with every layer", file.string(),
+             e.pointer(), e.expected());
+  } catch (const std::exception& e) {
+    logError("physics", "{}; every layer collides with every layer", e.what());
+  }
+}
+
+// --- bodies and colliders --------------------------------------------------------------------
+
+void PhysicsSystem::attach(PhysicsBody& component) {
+  if (component.state_) return;
+  auto state = std::make_unique<BodyState>();
+  state->component = &component;
+  BodyState& s = *state;
+  component.state_ = &s;
+  bodies_.push_back(std::move(state));
+  bodyByObject_[&component.object()] = &s;
+  ++ownerEpoch_;
+  createBody(s);
+  // Colliders already on this object or below it join the body now, so that its mass is right
+  // for forces applied before the next step.
+  for (auto& shape : shapes_) {
+    for (const Transform* t = &shape->component->transform(); t; t = t->parent()) {
+      if (&t->object() != &component.object()) continue;
+      bindShape(*shape);
+      break;
+    }
+  }
+  if (s.massDirty) updateMass(s);
+  dispatchNow();
+}
+
+void PhysicsSystem::createBody(BodyState& s) {
+  b2World& w = ensureWorld();
+  PhysicsBody& c = *s.component;
+  const glm::mat4 m = c.transform().localToWorldMatrix();
+  s.seen = affineFromMatrix(m);
+  s.seenZ = m[3][2];
+  s.seenValid = true;
+  s.frame = rigidPart(s.seen);
+  s.selfRelValid = false;
+  b2BodyDef def;
+  def.type = toB2(c.type_);
+  def.position = toB2(s.frame.position);
+  def.angle = s.frame.angle;
+  def.linearVelocity = toB2(c.velocity_);
+  def.angularVelocity = c.angularVelocity_ / 57.29578f;
+  def.gravityScale = c.gravityScale_;
+  def.fixedRotation = c.fixedRotation_;
+  def.linearDamping = c.linearDamping_;
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(&s);
+  s.body = BodyPtr(w.CreateBody(&def), BodyDeleter{&w});
+  s.massDirty = true;
+}
+
+void PhysicsSystem::detach(PhysicsBody& component, bool report) {
+  BodyState* s = component.state_;
+  if (!s) return;
+  if (s->body) {
+    component.velocity_ = fromB2(s->body->GetLinearVelocity());
+    component.angularVelocity_ = s->body->GetAngularVelocity() * 57.29578f;
+  }
+  // Its colliders move to the next body up, or become static, at the next step.
+  for (auto& shape : shapes_) {
+    if (shape->owner != s) continue;
+    dropFixture(*shape, report);
+    shape->owner = nullptr;
+  }
+  silent_ = !report;
+  s->body.reset();
+  silent_ = false;
+  bodyByObject_.erase(&component.object());
+  component.state_ = nullptr;
+  ++ownerEpoch_;
+  std::erase_if(bodies_, [s](const auto& b) { return b.get() == s; });
+  if (report) dispatchNow();
+}
+
+void PhysicsSystem::attach(Collider& component) {
+  if (component.state_) return;
+  auto state = std::make_unique<ShapeState>();
+  state->component = &component;
+  ShapeState& s = *state;
+  component.state_ = &s;
+  shapes_.push_back(std::move(state));
+  ensureWorld();
+  bindShape(s);
+  if (s.owner) updateMass(*s.owner);
+}
+
+void PhysicsSystem::detach(Collider& component, bool report) {
+  ShapeState* s = component.state_;
+  if (!s) return;
+  BodyState* owner = s->owner;
+  dropFixture(*s, report);
+  silent_ = !report;
+  s->staticBody.reset();
+  silent_ = false;
+  component.state_ = nullptr;
+  std::erase_if(shapes_, [s](const auto& p) { return p.get() == s; });
+  if (owner) owner->massDirty = true;
+  if (report) dispatchNow();
+}
+
+void PhysicsSystem::applyBodySettings(BodyState& s) {
+  if (!s.body) return;
+  const PhysicsBody& c = *s.component;
+  b2Body& b = *s.body;
+  if (b.GetType() != toB2(c.type_)) {
+    b.SetType(toB2(c.type_));
+    s.massDirty = true;
+  }
+  b.SetGravityScale(c.gravityScale_);
+  b.SetLinearDamping(c.linearDamping_);
+  if (b.IsFixedRotation() != c.fixedRotation_) {
+    b.SetFixedRotation(c.fixedRotation_);
+    s.massDirty = true;
+  }
+  if (s.massDirty) updateMass(s);
+}
+
+void PhysicsSystem::updateMass(BodyState& s) {
+  s.massDirty = false;
+  if (!s.body || s.body->GetType() != b2_dynamicBody) return;
+  b2Body& b = *s.body;
+  b.ResetMassData();
+  b2MassData md;
+  b.GetMassData(&md);
+  const float mass = std::max(s.component->mass_, 1e-4f);
+  // Box2D gives a body with no solid shape a mass of 1 and no inertia; scale to the set mass.
+  const float scale = md.mass > 0 ? mass / md.mass : 1;
+  md.I *= scale;
+  md.mass = mass;
+  b.SetMassData(&md);
+}
+
+BodyState* PhysicsSystem::findOwner(const SceneObject& object) const {
+  for (const Transform* t = &object.transform(); t; t = t->parent()) {
+    auto it = bodyByObject_.find(&t->object());
+    if (it != bodyByObject_.end()) return it->second;
+  }
+  return nullptr;
+}
+
+void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
+  if (!s.fixture) return;
+  b2Body* body = s.fixture->GetBody();
+  silent_ = !report;
+  body->DestroyFixture(s.fixture);
+  silent_ = false;
+  s.fixture = nullptr;
+  s.generation = nextGeneration_++;
+  if (s.owner) s.owner->massDirty = true;
+}
+
+// Places or rebuilds one collider's fixture from its component and transform.
+void PhysicsSystem::bindShape(ShapeState& s) {
+  Collider& c = *s.component;
+  const SceneObject& object = c.object();
+  // Owner: the nearest body up the hierarchy. A body on the collider's own object cannot change
+  // without the epoch moving.
+  const bool ownerSure = s.owner && s.ownerEpoch == ownerEpoch_ && &s.owner->component->object() == &object;
+  if (!ownerSure) {
+    BodyState* owner = findOwner(object);
+    s.ownerEpoch = ownerEpoch_;
+    if (owner != s.owner) {
+      dropFixture(s, true);
+      s.staticBody.reset();
+      s.owner = owner;
+    }
+  }
+
+  b2Body* anchor = nullptr;
+  Affine2 rel;
+  if (BodyState* o = s.owner) {
+    if (!o->body) createBody(*o);
+    anchor = o->body.get();
+    if (&o->component->object() == &object) {
+      if (!o->selfRelValid) {
+        o->selfRel = relativeTo(o->frame, o->seen);
+        o->selfRelValid = true;
+      }
+      rel = o->selfRel;
+    } else {
+      rel = relativeTo(o->frame, affineFromMatrix(c.transform().localToWorldMatrix()));
+    }
+  } else {
+    const Affine2 w = affineFromMatrix(c.transform().localToWorldMatrix());
+    const Frame2 f = rigidPart(w);
+    if (!s.staticBody) {
+      b2BodyDef def;
+      def.type = b2_staticBody;
+      def.position = toB2(f.position);
+      def.angle = f.angle;
+      s.staticBody = BodyPtr(world_->CreateBody(&def), BodyDeleter{world_.get()});
+      s.staticSeen = w;
+    } else if (!samePlacement(w, s.staticSeen)) {
+      s.staticBody->SetTransform(toB2(f.position), f.angle);
+      s.staticSeen = w;
+    }
+    anchor = s.staticBody.get();
+    rel = relativeTo(f, s.staticSeen);
+  }
+
+  ShapeSpec spec;
+  spec.kind = c.shape();
+  spec.offset = c.offset_;
+  spec.size = c.size_;
+  spec.radius = c.radius_;
+  spec.direction = c.direction_;
+  const bool trigger = c.isTrigger_;
+  if (!s.fixture || !(spec == s.builtSpec) || !samePlacement(rel, s.builtRel)) {
+    rebuildFixture(s, *anchor, spec, rel);
+  }
+  if (trigger != s.builtTrigger) {
+    s.fixture->SetSensor(trigger);
+    s.fixture->SetDensity(trigger ? 0.0f : 1.0f);
+    s.builtTrigger = trigger;
+    if (s.owner) s.owner->massDirty = true;
+  }
+  if (c.friction_ != s.builtFriction) {
+    s.fixture->SetFriction(c.friction_);
+    s.builtFriction = c.friction_;
+  }
+  if (c.bounciness_ != s.builtBounciness) {
+    s.fixture->SetRestitution(c.bounciness_);
+    s.builtBounciness = c.bounciness_;
+  }
+  if (object.layer() != s.layer) {
+    s.layer = object.layer();
+    s.fixture->Refilter();
+  }
+}
+
+void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel) {
+  const ShapeGeometry g = buildGeometry(spec, rel);
+  s.builtSpec = spec;
+  s.builtRel = rel;
+  if (s.owner) s.owner->massDirty = true;
+  if (s.fixture) {
+    // Change the shape in place: its contacts stay, so a resize reports no exit and enter.
+    b2Shape* shape = s.fixture->GetShape();
+    if (g.circle) {
+      auto* circle = static_cast<b2CircleShape*>(shape);
+      circle->m_p = toB2(g.center);
+      circle->m_radius = g.radius;
+    } else {
+      setPolygon(*static_cast<b2PolygonShape*>(shape), g);
+    }
+    anchor.SetTransform(anchor.GetPosition(), anchor.GetAngle());  // refreshes the broad-phase boxes
+    return;
+  }
+  const Collider& c = *s.component;
+  b2FixtureDef def;
+  b2CircleShape circle;
+  b2PolygonShape polygon;
+  if (g.circle) {
+    circle.m_p = toB2(g.center);
+    circle.m_radius = g.radius;
+    def.shape = &circle;
+  } else {
+    setPolygon(polygon, g);
+    def.shape = &polygon;
+  }
+  def.isSensor = c.isTrigger_;
+  def.density = c.isTrigger_ ? 0.0f : 1.0f;  // triggers add no mass
+  def.friction = c.friction_;
+  def.restitution = c.bounciness_;
+  def.userData.pointer = reinterpret_cast<std::uintptr_t>(&s);
+  s.layer = c.object().layer();
+  s.builtTrigger = c.isTrigger_;
+  s.builtFriction = c.friction_;
+  s.builtBounciness = c.bounciness_;
+  s.generation = nextGeneration_++;
+  s.fixture = anchor.CreateFixture(&def);
+}
+
+// --- the step --------------------------------------------------------------------------------
+
+void PhysicsSystem::syncIn() {
+  for (auto& bp : bodies_) {
+    BodyState& s = *bp;
+    if (!s.body) createBody(s);
+    const glm::mat4 m = s.component->transform().localToWorldMatrix();
+    const Affine2 w = affineFromMatrix(m);
+    if (!samePlacement(w, s.seen)) {
+      // Moved by code: the body jumps there.
+      s.seen = w;
+      s.seenZ = m[3][2];
+      s.frame = rigidPart(w);
+      s.selfRelValid = false;
+      s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
+      s.body->SetAwake(true);
+    }
+    if (s.hasMove) {
+      const b2Vec2 v = s.body->GetLinearVelocity();
+      s.keptVelocity = fromB2(v);
+      s.moveVelocity = (s.moveTarget - s.frame.position) / step_;
+      s.body->SetLinearVelocity(toB2(s.moveVelocity));
+      s.body->SetAwake(true);
+    }
+  }
+  for (auto& sp : shapes_) bindShape(*sp);
+  for (auto& bp : bodies_) {
+    if (bp->massDirty) updateMass(*bp);
+  }
+}
+
+void PhysicsSystem::syncOut() {
+  for (auto& bp : bodies_) {
+    BodyState& s = *bp;
+    b2Body* b = s.body.get();
+    if (!b || b->GetType() == b2_staticBody) continue;
+    if (s.hasMove) {
+      s.hasMove = false;
+      const Vec2 v = fromB2(b->GetLinearVelocity());
+      b->SetLinearVelocity(toB2(b->GetType() == b2_kinematicBody ? s.keptVelocity : v - s.moveVelocity + s.keptVelocity));
+    } else if (!b->IsAwake()) {
+      continue;
+    }
+    const Vec2 p = fromB2(b->GetPosition());
+    const float angle = b->GetAngle();
+    if (p == s.frame.position && angle == s.frame.angle) continue;
+    Transform& t = s.component->transform();
+    t.setPosition(Vec3(p.x, p.y, s.seenZ));
+    const bool turned = angle != s.frame.angle;
+    const float turn = angle - s.frame.angle;
+    s.frame = {p, angle};
+    if (turned || t.parent()) {
+      if (turned) {
+        t.setRotation(glm::normalize(glm::angleAxis(turn, Vec3(0, 0, 1)) * t.rotation()));
+        s.selfRelValid = false;
+      }
+      // Read back what the transform now says, so that rounding is not taken for a move by code
+      // (which would teleport the body and keep it from ever sleeping).
+      s.seen = affineFromMatrix(t.localToWorldMatrix());
+    } else {
+      s.seen.tx = p.x;  // a root object's position is stored as given
+      s.seen.ty = p.y;
+    }
+  }
+}
+
+void PhysicsSystem::physicsStep(float step) {
+  step_ = step;
+  ensureWorld();
+  syncIn();
+  dispatchNow();
+  inStep_ = true;
+  world_->Step(step, kVelocityIterations, kPositionIterations);
+  inStep_ = false;
+  syncOut();
+  dispatch();
+}
+
+// --- contacts --------------------------------------------------------------------------------
+
+bool PhysicsSystem::shouldCollide(b2Fixture* a, b2Fixture* b) const {
+  return matrix_.collides(shapeOf(a)->layer, shapeOf(b)->layer);
+}
+
+void PhysicsSystem::onPreSolve(b2Contact* contact) {
+  // A moving platform carries nothing by friction; its own component decides what rides along.
+  if (contact->GetFixtureA()->GetBody()->GetType() == b2_kinematicBody ||
+      contact->GetFixtureB()->GetBody()->GetType() == b2_kinematicBody)
+    contact->SetFriction(0);
+}
+
+void PhysicsSystem::onBegin(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  ShapeState* a = shapeOf(fa);
+  ShapeState* b = shapeOf(fb);
+  Event e;
+  e.a = a->component;
+  e.b = b->component;
+  e.genA = a->generation;
+  e.genB = b->generation;
+  if (fa->IsSensor() || fb->IsSensor()) {
+    e.kind = Event::Kind::TriggerEnter;
+    sensorTouching_.push_back(contact);
+  } else {
+    e.kind = Event::Kind::CollisionBegin;
+    b2WorldManifold wm;
+    contact->GetWorldManifold(&wm);
+    e.normal = fromB2(wm.normal);
+    e.pointCount = contact->GetManifold()->pointCount;
+    for (int i = 0; i < e.pointCount; ++i) e.points[static_cast<std::size_t>(i)] = fromB2(wm.points[i]);
+    e.velocityA = fromB2(fa->GetBody()->GetLinearVelocity());
+    e.velocityB = fromB2(fb->GetBody()->GetLinearVelocity());
+  }
+  stepEvents_.push_back(e);
+}
+
+void PhysicsSystem::onEnd(b2Contact* contact) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  ShapeState* a = shapeOf(fa);
+  ShapeState* b = shapeOf(fb);
+  Event e;
+  e.a = a->component;
+  e.b = b->component;
+  e.genA = a->generation;
+  e.genB = b->generation;
+  const bool trigger = fa->IsSensor() || fb->IsSensor();
+  e.kind = trigger ? Event::Kind::TriggerExit : Event::Kind::CollisionEnd;
+  if (trigger) {
+    auto it = std::find(sensorTouching_.begin(), sensorTouching_.end(), contact);
+    if (it != sensorTouching_.end()) {
+      *it = sensorTouching_.back();
+      sensorTouching_.pop_back();
+    }
+  } else {
+    e.velocityA = fromB2(fa->GetBody()->GetLinearVelocity());
+    e.velocityB = fromB2(fb->GetBody()->GetLinearVelocity());
+  }
+  if (silent_) return;
+  if (inStep_) {
+    stepEvents_.push_back(e);
+    return;
+  }
+  // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
+  for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
+    Event& pending = dispatching_[i];
+    if (pending.cancelled || (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
+      continue;
+    const bool same = (pending.a == e.a && pending.b == e.b && pending.genA == e.genA && pending.genB == e.genB) ||
+                      (pending.a == e.b && pending.b == e.a && pending.genA == e.genB && pending.genB == e.genA);
+    if (same) {
+      pending.cancelled = true;
+      return;
+    }
+  }
+  nowEvents_.push_back(e);
+}
+
+bool PhysicsSystem::live(const Ref<Collider>& c, std::uint32_t generation) {
+  const Collider* p = c.get();
+  return p && p->state_ && p->state_->generation == generation && p->isActiveAndEnabled();
+}
+
+PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) { return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr; }
+
+void PhysicsSystem::deliver(const Event& e, bool checkPair) {
+  using K = Event::Kind;
+  for (int side = 0; side < 2; ++side) {
+    if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
+    Collider* self = side == 0 ? e.a.get() : e.b.get();
+    Collider* other = side == 0 ? e.b.get() : e.a.get();
+    if (!self || !other) return;
+    SceneObject& object = self->object();
+    Collision collision;
+    if (e.kind == K::CollisionBegin || e.kind == K::CollisionEnd) {
+      collision.collider = other;
+      collision.body = bodyOf(*other);
+      collision.ownCollider = self;
+      if (e.kind == K::CollisionBegin) {
+        collision.normal = side == 0 ? -e.normal : e.normal;
+        collision.points = e.points;
+        collision.pointCount = e.pointCount;
+      }
+      collision.relativeVelocity = side == 0 ? e.velocityA - e.velocityB : e.velocityB - e.velocityA;
+    }
+    const auto& components = object.components();
+    const std::size_t count = components.size();
+    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+      Component& c = *components[i];
+      if (!HostAccess::live(c) || HostAccess::destroying(c) || !c.isActiveAndEnabled()) continue;
+      switch (e.kind) {
+        case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
+        case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
+        case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
+        case K::CollisionBegin: HostAccess::callCollisionBegin(c, collision); break;
+        case K::CollisionEnd: HostAccess::callCollisionEnd(c, collision); break;
+      }
+      if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
+    }
+  }
+}
+
+void PhysicsSystem::dispatch() {
+  using K = Event::Kind;
+  dispatching_.clear();
+  for (const Event& e : stepEvents_)
+    if (e.kind == K::TriggerEnter) dispatching_.push_back(e);
+  for (b2Contact* contact : sensorTouching_) {
+    Event e;
+    e.kind = K::TriggerStay;
+    ShapeState* a = shapeOf(contact->GetFixtureA());
+    ShapeState* b = shapeOf(contact->GetFixtureB());
+    e.a = a->component;
+    e.b = b->component;
+    e.genA = a->generation;
+    e.genB = b->generation;
+    dispatching_.push_back(e);
+  }
+  for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
+    for (const Event& e : stepEvents_)
+      if (e.kind == kind) dispatching_.push_back(e);
+  stepEvents_.clear();
+
+  for (dispatchIndex_ = 0; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) {
+    const Event e = dispatching_[dispatchIndex_];  // a copy: callbacks may add to the batch
+    if (e.cancelled) continue;
+    const bool ending = e.kind == K::TriggerExit || e.kind == K::CollisionEnd;
+    // An ending is sent even when a collider has gone since the step; the others need both live.
+    deliver(e, !ending);
+  }
+  dispatching_.clear();
+  dispatchIndex_ = 0;
+  dispatchNow();
+}
+
+void PhysicsSystem::dispatchNow() {
+  if (dispatchingNow_) return;  // the outer call sends what nested ones add
+  dispatchingNow_ = true;
+  for (std::size_t i = 0; i < nowEvents_.size(); ++i) {
+    const Event e = nowEvents_[i];
+    deliver(e, false);
+  }
+  nowEvents_.clear();
+  dispatchingNow_ = false;
+}
+
+// --- queries ---------------------------------------------------------------------------------
+
+namespace {
+
+class ClosestRay : public b2RayCastCallback {
+ public:
+  explicit ClosestRay(LayerMask mask) : mask_(mask) {}
+  float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+    ShapeState* s = shapeOf(fixture);
+    if (!mask_.contains(s->component->object().layer())) return -1;
+    // Box2D already skips shapes that contain the ray's start.
+    hit_ = s;
+    point_ = point;
+    normal_ = normal;
+    fraction_ = fraction;
+    return fraction;
+  }
+  ShapeState* hit_ = nullptr;
+  b2Vec2 point_, normal_;
+  float fraction_ = 0;
+
+ private:
+  LayerMask mask_;
+};
+
+}  // namespace
+
+RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, LayerMask layers) {
+  RaycastHit out;
+  const float dl = std::hypot(direction.x, direction.y);
+  if (!(dl > 0) || !(length > 0) || layers.bits() == 0 || !std::isfinite(length)) return out;
+  b2World& w = ensureWorld();
+  const Vec2 end = origin + direction / dl * length;
+  ClosestRay cb(layers);
+  w.RayCast(&cb, toB2(origin), toB2(end));
+  if (!cb.hit_) return out;
+  out.collider = cb.hit_->component;
+  out.point = fromB2(cb.point_);
+  out.normal = fromB2(cb.normal_);
+  out.distance = cb.fraction_ * length;
+  return out;
+}
+
+void PhysicsSystem::outlines(std::vector<Outline>& out) const {
+  out.clear();
+  for (const auto& sp : shapes_) {
+    const ShapeState& s = *sp;
+    if (!s.fixture) continue;
+    const b2Transform& xf = s.fixture->GetBody()->GetTransform();
+    Outline o;
+    o.collider = s.component;
+    const b2Shape* shape = s.fixture->GetShape();
+    if (shape->GetType() == b2Shape::e_circle) {
+      const auto* c = static_cast<const b2CircleShape*>(shape);
+      o.circle = true;
+      o.center = fromB2(b2Mul(xf, c->m_p));
+      o.radius = c->m_radius;
+    } else {
+      const auto* p = static_cast<const b2PolygonShape*>(shape);
+      o.count = p->m_count;
+      for (int i = 0; i < p->m_count; ++i) o.points[static_cast<std::size_t>(i)] = fromB2(b2Mul(xf, p->m_vertices[i]));
+    }
+    out.push_back(o);
+  }
+}
+
+Json PhysicsSystem::dump() const {
+  Json j = Json::object();
+  j["gravity"] = Json::array({gravity_.x, gravity_.y});
+  j["bodies"] = bodies_.size();
+  j["colliders"] = shapes_.size();
+  return j;
+}
+
+}  // namespace tarvok::engine

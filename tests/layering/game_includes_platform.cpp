@@ -1,0 +1,3 @@
+// Must compile: the control case for the layering check.
+#include "core/int_variable.h"
+#include "platform/host.h"

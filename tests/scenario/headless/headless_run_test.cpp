@@ -1,0 +1,140 @@
+// The executable run headless on a fixture scene with an input script, checked through its dump.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_tarvok.h"
+#include "tests/support/test_runtime.h"
+
+namespace tarvok::testing {
+namespace {
+
+using Json = nlohmann::json;
+const std::string kFixture = std::string(TARVOK_TEST_FIXTURES) + "/street";
+const std::string kContentEnv = "TARVOK_CONTENT_DIR=" + kFixture + "/content";
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const Json* objectAt(const Json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"]) {
+    if (o["path"] == path) return &o;
+  }
+  return nullptr;
+}
+
+TEST(Headless, RunsTheSceneWithAScriptAndDumpsItsState) {
+  TempDir dir;
+  const auto dumpFile = dir.path() / "dump.json";
+  const RunResult r = runTarvok({"--headless", "--scene", "Street", "--frames", "100", "--input",
+                                 kFixture + "/input.txt", "--dump", dumpFile.string(), "--data-dir",
+                                 (dir.path() / "data").string()},
+                                {kContentEnv});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Json dump = Json::parse(slurp(dumpFile));
+  EXPECT_EQ(dump["frame"], 30) << "the script quits after frame 30";
+  EXPECT_NEAR(dump["time"].get<double>(), 0.5, 1e-4);
+  EXPECT_EQ(dump["timeScale"], 1.0);
+  EXPECT_EQ(dump["scene"], "Street");
+  const Json* right = objectAt(dump, "Ground/Right");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ((*right)["position"], Json::array({2.0, -1.0, 0.0})) << "world position";
+  EXPECT_EQ((*right)["tag"], "NoEnemy");
+  EXPECT_EQ((*objectAt(dump, "Ground"))["layer"], "Floor");
+  EXPECT_EQ((*objectAt(dump, "Hidden"))["active"], false);
+  const Json* bulb = objectAt(dump, "Lamp/Bulb");
+  ASSERT_NE(bulb, nullptr) << "the template instance with its child";
+  EXPECT_NEAR((*bulb)["position"][0].get<double>(), 4.5, 1e-5) << "mirrored by the lamp's turn";
+  EXPECT_NEAR((*objectAt(dump, "Lamp"))["rotation"][1].get<double>(), 180, 1e-3);
+  EXPECT_EQ((*objectAt(dump, "Lamp"))["layer"], "Props");
+  EXPECT_TRUE(dump["assets"].is_object());
+}
+
+TEST(Headless, DumpEveryWritesJsonLinesAndRunsAreReproducible) {
+  TempDir dir;
+  auto run = [&](const std::string& name) {
+    const auto file = dir.path() / name;
+    const RunResult r = runTarvok({"--headless", "--scene", "Street", "--frames", "30", "--dump-every", "10",
+                                   "--dump", file.string(), "--seed", "5", "--frame-time", "0.02",
+                                   "--data-dir", (dir.path() / "data").string()},
+                                  {kContentEnv});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return slurp(file);
+  };
+  const std::string first = run("a.jsonl");
+  std::istringstream lines(first);
+  std::string line;
+  std::vector<long> frames;
+  while (std::getline(lines, line)) frames.push_back(Json::parse(line)["frame"].get<long>());
+  EXPECT_EQ(frames, (std::vector<long>{10, 20, 30}));
+  EXPECT_EQ(run("b.jsonl"), first) << "same scene, seed, frame time and input: same dump";
+}
+
+struct BadRun {
+  const char* name;
+  std::vector<std::string> args;
+  std::string scriptText;  // written to script.txt when not empty
+  std::string message;     // a part of the one line on stderr
+};
+
+class BadRuns : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
+  TempDir dir;
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args) {
+    if (a == "SCRIPT") a = dir.write("script.txt", GetParam().scriptText).string();
+    if (a == "BROKEN") a = dir.write("broken.json", R"({"objects": [{"name": 3}]})").string();
+  }
+  const auto dumpFile = dir.path() / "dump.json";
+  args.insert(args.end(), {"--dump", dumpFile.string(), "--data-dir", (dir.path() / "data").string()});
+  const RunResult r = runTarvok(args, {kContentEnv});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dumpFile));
+  EXPECT_FALSE(std::filesystem::exists(dumpFile.string() + ".partial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, BadRuns,
+    ::testing::Values(
+        BadRun{"UnknownFlag", {"--headless", "--bogus"}, "", "--bogus"},
+        BadRun{"UnknownScene", {"--headless", "--scene", "Nowhere"}, "", "no scene named \"Nowhere\""},
+        BadRun{"MissingSceneFile", {"--headless", "--scene-file", "/no/such/file.json"}, "", "/no/such/file.json"},
+        BadRun{"BrokenSceneFile", {"--headless", "--scene-file", "BROKEN"}, "", "broken.json at /objects/0/name: expected a name string"},
+        BadRun{"BadScriptKind", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "1 quit\n# fine\n3 jump\n",
+               "script.txt:3: unknown event kind \"jump\""},
+        BadRun{"BadScriptValue", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "2 axis \"Move Horizontal\" 3\n",
+               "script.txt:1: expected an axis value from -1 to 1"},
+        BadRun{"BadScriptFrame", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "0 quit\n",
+               "script.txt:1: expected a frame number (1 or more)"},
+        BadRun{"UnclosedQuote", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "4 button \"Jump down\n",
+               "script.txt:1: a closing \" is missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Headless, WithoutADisplayTheWindowSaysSo) {
+  const RunResult r = runTarvok({"--scene", "Street"}, {kContentEnv});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+TEST(Headless, HelpDocumentsEveryFlag) {
+  const RunResult r = runTarvok({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* flag : {"--headless", "--scene", "--scene-file", "--frames", "--frame-time", "--input", "--dump",
+                           "--dump-every", "--seed", "--data-dir", "--screenshot", "--screenshot-frame",
+                           "--fullscreen", "--windowed", "--help", "--version"})
+    EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -1,0 +1,103 @@
+// Sound really comes out: SDL's disk audio driver writes the mixed output to a file, which must
+// hold the clip, and "masterVolume" at 20*ln(0.5) dB must scale it by 10^(ln 0.5) = 0.2027.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/audio_system.h"
+#include "engine/backend/sdl/sdl_audio.h"
+#include "wav_writer.h"
+
+namespace tarvok::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiskAudio : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarvok_disk_audio_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    test::writeSineWav(dir_ / "tone.wav", 0.25, 0.5);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);  // mix faster than real time
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct Level {
+    int peak = 0;
+    double rms = 0;  // over the samples that are not silent
+  };
+
+  // Plays the tone once through the SDL device at this master volume; the written output's level.
+  Level play(float masterDecibels) {
+    const fs::path out = dir_ / "out.raw";
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    {
+      if (SDL_Init(0) != 0) {
+        ADD_FAILURE() << "SDL_Init failed: " << SDL_GetError();
+        return {};
+      }
+      AudioSystem audio;
+      auto device = SdlAudioDevice::open();
+      if (!device) {
+        ADD_FAILURE() << "no disk audio device";
+        return {};
+      }
+      SdlAudioDevice* d = device.get();
+      audio.setDevice(std::move(device));
+      audio.setMasterVolume(masterDecibels);
+      auto tone = loadAudioClip(dir_ / "tone.wav");
+      audio.play(AudioClipRef(tone, "sfx/tone"), 1, false, true);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (d->busyChannels() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_EQ(d->busyChannels(), 0) << "the tone never finished";
+      audio.setDevice(nullptr);  // closes the device, flushing the file
+    }
+    SDL_Quit();
+    std::ifstream in(out, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t s;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+    Level level;
+    double sum = 0;
+    std::size_t loud = 0;
+    for (std::int16_t v : samples) {
+      level.peak = std::max(level.peak, std::abs(int(v)));
+      if (v != 0) {
+        sum += double(v) * v;
+        ++loud;
+      }
+    }
+    level.rms = loud ? std::sqrt(sum / loud) : 0;
+    return level;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(DiskAudio, APlayedClipIsNotSilentAndMasterVolumeScalesIt) {
+  const Level full = play(0);
+  EXPECT_NEAR(full.peak, 0.5 * 32767, 0.5 * 32767 * 0.02) << "the tone at its own level";
+  ASSERT_GT(full.rms, 1000);
+
+  const Level lowered = play(20 * std::log(0.5f));
+  const double expected = std::pow(10.0, std::log(0.5));  // 0.2027
+  EXPECT_NEAR(double(lowered.peak) / full.peak, expected, 0.005);
+  EXPECT_NEAR(lowered.rms / full.rms, expected, 0.01);
+
+  const Level silent = play(-std::numeric_limits<float>::infinity());
+  EXPECT_EQ(silent.peak, 0);
+}
+
+}  // namespace
+}  // namespace tarvok::engine
