@@ -252,3 +252,29 @@ TEST_F(DrawingScene, TheDrawListBatchesTheWorldAndCarriesTheFullScreenPass) {
 
 }  // namespace
 }  // namespace tarvok::testing
+
+namespace tarvok::testing {
+namespace {
+
+// The generated art follows the atlas format: every atlas of the build loads, with its clips.
+TEST(GeneratedArt, EveryAtlasLoads) {
+  const auto folder = std::filesystem::path(TARVOK_GENERATED_CONTENT) / "art";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no generated art in this build";
+  int atlases = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    SCOPED_TRACE(entry.path().string());
+    try {
+      auto atlas = engine::loadAtlas(entry.path(), entry.path().stem().string());
+      EXPECT_FALSE(atlas->sprites.empty());
+      for (const auto& [name, clip] : atlas->clips) EXPECT_FALSE(clip.frames.empty()) << name;
+      ++atlases;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_GT(atlases, 0);
+}
+
+}  // namespace
+}  // namespace tarvok::testing
