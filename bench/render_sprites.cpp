@@ -2,10 +2,9 @@
 // own sprite test does), and the time from nothing to the first frame on screen against a bare
 // SDL + GL window. Needs a display; bench/render_vs_testsprite.sh runs it under Xvfb.
 
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
@@ -46,39 +45,41 @@ class Bouncer : public Component {
 };
 
 fs::path contentDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tarvok-bench-" + std::to_string(getpid()));
-    fs::create_directories(d / "art");
-    fs::create_directories(d / "scenes");
-    // The same picture as SDL's sprite test: its icon, with the top-left colour made clear.
-    const char* env = std::getenv("TARVOK_SPRITE_IMAGE");
-    const std::string bmp = env && *env ? env : "/usr/libexec/installed-tests/SDL2/icon.bmp";
-    SDL_Surface* s = SDL_LoadBMP(bmp.c_str());
-    int w = 32, h = 32;
-    if (s) {
-      SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
-      SDL_FreeSurface(s);
-      auto* px = static_cast<std::uint32_t*>(rgba->pixels);
-      const std::uint32_t key = px[0];
-      for (int i = 0; i < rgba->w * rgba->h; ++i)
-        if (px[i] == key) px[i] = 0;
-      w = rgba->w;
-      h = rgba->h;
-      IMG_SavePNG(rgba, (d / "art/sprite.png").string().c_str());
-      SDL_FreeSurface(rgba);
-    } else {
-      std::fprintf(stderr, "cannot read %s (%s); using a plain square\n", bmp.c_str(), SDL_GetError());
-      SDL_Surface* sq = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-      SDL_FillRect(sq, nullptr, 0xff00ffffu);
-      IMG_SavePNG(sq, (d / "art/sprite.png").string().c_str());
-      SDL_FreeSurface(sq);
-    }
-    std::ofstream(d / "art/sprite.json") << R"({"image": "sprite.png", "pixelsPerUnit": 64, "sprites": {"icon": {"rect": [0, 0, )"
-                                         << w << ", " << h << "]}}}";
-    std::ofstream(d / "build.json") << R"({"scenes": []})";
-    std::ofstream(d / "layers.json") << R"({"layers": ["Default"]})";
-    return d;
-  }();
+  static const fs::path dir =
+      [] {
+        fs::path d = fs::temp_directory_path() / ("tarvok-bench-" + std::to_string(getpid()));
+        fs::create_directories(d / "art");
+        fs::create_directories(d / "scenes");
+        // The same picture as SDL's sprite test: its icon, with the top-left colour made clear.
+        const char* env = std::getenv("TARVOK_SPRITE_IMAGE");
+        const std::string bmp = env && *env ? env : "/usr/libexec/installed-tests/SDL2/icon.bmp";
+        SDL_Surface* s = SDL_LoadBMP(bmp.c_str());
+        int w = 32, h = 32;
+        if (s) {
+          SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+          SDL_FreeSurface(s);
+          auto* px = static_cast<std::uint32_t*>(rgba->pixels);
+          const std::uint32_t key = px[0];
+          for (int i = 0; i < rgba->w * rgba->h; ++i)
+            if (px[i] == key) px[i] = 0;
+          w = rgba->w;
+          h = rgba->h;
+          IMG_SavePNG(rgba, (d / "art/sprite.png").string().c_str());
+          SDL_FreeSurface(rgba);
+        } else {
+          std::fprintf(stderr, "cannot read %s (%s); using a plain square\n", bmp.c_str(), SDL_GetError());
+          SDL_Surface* sq = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+          SDL_FillRect(sq, nullptr, 0xff00ffffu);
+          IMG_SavePNG(sq, (d / "art/sprite.png").string().c_str());
+          SDL_FreeSurface(sq);
+        }
+        std::ofstream(d / "art/sprite.json")
+            << R"({"image": "sprite.png", "pixelsPerUnit": 64, "sprites": {"icon": {"rect": [0, 0, )" << w << ", " << h
+            << "]}}}";
+        std::ofstream(d / "build.json") << R"({"scenes": []})";
+        std::ofstream(d / "layers.json") << R"({"layers": ["Default"]})";
+        return d;
+      }();
   return dir;
 }
 
@@ -86,11 +87,13 @@ fs::path writeScene(int sprites, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> x(-9.5f, 9.5f), y(-5.2f, 5.2f);
   std::uniform_int_distribution<int> v(0, 1);
-  std::string s = R"({"objects": [{"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields": {"orthographicSize": 5.625}}]})";
+  std::string s =
+      R"({"objects": [{"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields": {"orthographicSize": 5.625}}]})";
   for (int i = 0; i < sprites; ++i) {
-    s += R"(, {"name": "S", "position": [)" + std::to_string(x(rng)) + ", " + std::to_string(y(rng)) +
-         R"(, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "sprite/icon"}}, {"type": "Bouncer", "fields": {"velocity": [)" +
-         (v(rng) ? "1" : "-1") + ", " + (v(rng) ? "1" : "-1") + "]}}]}";
+    s +=
+        R"(, {"name": "S", "position": [)" + std::to_string(x(rng)) + ", " + std::to_string(y(rng)) +
+        R"(, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "sprite/icon"}}, {"type": "Bouncer", "fields": {"velocity": [)" +
+        (v(rng) ? "1" : "-1") + ", " + (v(rng) ? "1" : "-1") + "]}}]}";
   }
   s += "]}";
   const fs::path file = contentDir() / "scenes" / ("bench_" + std::to_string(sprites) + ".json");
@@ -147,7 +150,13 @@ void MovingSprites(benchmark::State& state) {
   state.counters["draw_calls"] = static_cast<double>(rs->lastDrawList().drawCalls());
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(MovingSprites)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MovingSprites)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // From nothing to the first presented frame of a one-sprite scene, everything torn down after.
 void FirstFrame(benchmark::State& state) {
@@ -171,7 +180,8 @@ void BareWindowFirstFrame(benchmark::State& state) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, SDL_WINDOW_OPENGL);
+    SDL_Window* w =
+        SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, SDL_WINDOW_OPENGL);
     SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
     if (!c) {
       state.SkipWithError(SDL_GetError());

@@ -30,10 +30,10 @@ struct AnimatorGraph;
 // One rectangle of an atlas image. Named in content as "<atlas>/<name>".
 struct Sprite {
   std::string name;
-  int texture = 0;           // the drawing system's texture id of the atlas image
-  Vec2 textureSize{1, 1};    // atlas image size in pixels
-  glm::vec4 rect{0, 0, 1, 1};  // x, y, w, h in pixels from the image's top-left corner
-  Vec2 pivot{0.5f, 0.5f};    // fractions of the rect from its bottom-left corner
+  int texture = 0;               // the drawing system's texture id of the atlas image
+  Vec2 textureSize{1, 1};        // atlas image size in pixels
+  glm::vec4 rect{0, 0, 1, 1};    // x, y, w, h in pixels from the image's top-left corner
+  Vec2 pivot{0.5f, 0.5f};        // fractions of the rect from its bottom-left corner
   glm::vec4 border{0, 0, 0, 0};  // nine-slice borders in pixels: left, bottom, right, top
   float pixelsPerUnit = 64;
   // The part of rect holding every pixel that is not fully transparent (x, y, w, h like rect).
@@ -273,11 +273,11 @@ class Camera : public Component {
 // An animation event: at a frame, call a method by name on the components of the animator's
 // object, or switch a child object (a path below the object) on or off.
 struct AnimationEventSpec {
-  int frame = 0;         // fires when the playhead passes the start of this frame
-  bool atEnd = false;    // instead: fires when the clip reaches its end
-  std::string call;      // method name, or ""
-  std::string child;     // child path, or ""
-  bool active = true;    // what the child is switched to
+  int frame = 0;       // fires when the playhead passes the start of this frame
+  bool atEnd = false;  // instead: fires when the clip reaches its end
+  std::string call;    // method name, or ""
+  std::string child;   // child path, or ""
+  bool active = true;  // what the child is switched to
   static void describe(RecordBuilder<AnimationEventSpec>& b);
 };
 
@@ -398,21 +398,21 @@ class ParticleEmitter : public Renderer {
  public:
   ParticleEmitter();
   ~ParticleEmitter() override;
-  SpriteRef sprite;            // empty: a plain square
-  float lifetime = 1;          // seconds
-  float speed = 2;             // world units per second
-  float spread = 30;           // degrees either side of `direction`
-  float direction = 90;        // degrees, 0 = +x, 90 = up (in the emitter's frame)
-  Vec2 gravity{0, 0};          // world units per second squared
+  SpriteRef sprite;               // empty: a plain square
+  float lifetime = 1;             // seconds
+  float speed = 2;                // world units per second
+  float spread = 30;              // degrees either side of `direction`
+  float direction = 90;           // degrees, 0 = +x, 90 = up (in the emitter's frame)
+  Vec2 gravity{0, 0};             // world units per second squared
   Vec3 startRotation3D{0, 0, 0};  // radians; a turn of pi about y mirrors the particle
-  float startRotation = 0;     // degrees about z, added to startRotation3D.z
+  float startRotation = 0;        // degrees about z, added to startRotation3D.z
   Color startColor{1, 1, 1, 1};
   Color endColor{1, 1, 1, 0};
-  float startSize = 0.2f;      // world units
+  float startSize = 0.2f;  // world units
   float endSize = 0.2f;
-  float rate = 0;              // particles per second while playing
-  int burst = 0;               // emitted at once by play()
-  float duration = 1;          // seconds a non-looping emitter plays
+  float rate = 0;      // particles per second while playing
+  int burst = 0;       // emitted at once by play()
+  float duration = 1;  // seconds a non-looping emitter plays
   bool looping = false;
   bool playOnCreate = false;
   int maxParticles = 1000;

@@ -199,7 +199,9 @@ std::shared_ptr<AnimatorGraph> parseAnimatorGraph(const Json& j, const ClipResol
             if (negated) text.erase(0, 1);
             const int param = g->parameterIndex(text);
             if (param < 0)
-              throw ContentError("a parameter name (\"Run\", \"!Run\" or a trigger)").within(std::to_string(c)).within("when");
+              throw ContentError("a parameter name (\"Run\", \"!Run\" or a trigger)")
+                  .within(std::to_string(c))
+                  .within("when");
             AnimatorCondition cond;
             cond.parameter = param;
             if (g->parameters[std::size_t(param)].trigger) {
@@ -211,8 +213,7 @@ std::shared_ptr<AnimatorGraph> parseAnimatorGraph(const Json& j, const ClipResol
             tr.conditions.push_back(cond);
           }
         }
-        if (tr.conditions.empty() && !tr.exitTime)
-          throw ContentError("a condition (\"when\") or an \"exitTime\"");
+        if (tr.conditions.empty() && !tr.exitTime) throw ContentError("a condition (\"when\") or an \"exitTime\"");
         g->transitions.push_back(std::move(tr));
       } catch (const ContentError& e) {
         throw e.within(std::to_string(i)).within("transitions");
@@ -220,7 +221,8 @@ std::shared_ptr<AnimatorGraph> parseAnimatorGraph(const Json& j, const ClipResol
     }
   }
   // Transitions from any state are tried before the current state's own, each group in order.
-  std::stable_partition(g->transitions.begin(), g->transitions.end(), [](const AnimatorTransition& t) { return t.from < 0; });
+  std::stable_partition(g->transitions.begin(), g->transitions.end(),
+                        [](const AnimatorTransition& t) { return t.from < 0; });
   return g;
 }
 
@@ -246,7 +248,8 @@ void registerAnimatorResources(ContentLoader& content) {
 
 AnimatorMachine::AnimatorMachine(std::shared_ptr<const AnimatorGraph> graph) : graph_(std::move(graph)) {
   values_.resize(graph_->parameters.size());
-  for (std::size_t i = 0; i < values_.size(); ++i) values_[i] = !graph_->parameters[i].trigger && graph_->parameters[i].initial;
+  for (std::size_t i = 0; i < values_.size(); ++i)
+    values_[i] = !graph_->parameters[i].trigger && graph_->parameters[i].initial;
   if (!graph_->states.empty()) playIndex(graph_->defaultState);
 }
 
@@ -338,7 +341,8 @@ void AnimatorMachine::collectEvents(double lo, double hi, bool includeLo,
     const double length = clip.length;
     // Every pass of t + k * length inside the window.
     double k = std::max(0.0, std::floor((lo - t) / length));
-    for (double at = t + k * length; at <= hi + kTimeSlack && hits.size() < kMaxEventsPerAdvance; at = t + (++k) * length) {
+    for (double at = t + k * length; at <= hi + kTimeSlack && hits.size() < kMaxEventsPerAdvance;
+         at = t + (++k) * length) {
       if (inWindow(at)) hits.push_back({at, i});
     }
   }

@@ -65,7 +65,8 @@ struct AnimatorGraph {
 // Throws ContentError with a JSON pointer.
 using ClipResolver = std::function<std::shared_ptr<const SpriteClip>(std::string_view path)>;
 using SpriteResolver = std::function<std::shared_ptr<const Sprite>(std::string_view path)>;
-std::shared_ptr<AnimatorGraph> parseAnimatorGraph(const Json& j, const ClipResolver& clip, const SpriteResolver& sprite);
+std::shared_ptr<AnimatorGraph> parseAnimatorGraph(const Json& j, const ClipResolver& clip,
+                                                  const SpriteResolver& sprite);
 
 // Registers the "animator" resource kind (content/animators/<name>.json, named "animators/<name>").
 void registerAnimatorResources(ContentLoader& content);

@@ -192,26 +192,28 @@ void registerAtlasResources(ContentLoader& content) {
     (*cache)[std::string(atlasName)] = atlas;
     return atlas;
   };
-  content.registerResourceKind("sprite", [atlasFor](std::string_view path, ContentLoader& c) -> std::shared_ptr<const void> {
-    std::string_view atlasName, item;
-    if (!splitResourcePath(path, atlasName, item)) throw ContentError("a sprite named \"<atlas>/<name>\"");
-    auto atlas = atlasFor(atlasName, c);
-    auto it = atlas->sprites.find(item);
-    if (it == atlas->sprites.end())
-      throw ContentError("a sprite of atlas \"" + std::string(atlasName) + "\", not \"" + std::string(item) + "\"");
-    return std::shared_ptr<const Sprite>(atlas, &it->second);
-  });
-  content.registerResourceKind("spriteclip", [atlasFor](std::string_view path, ContentLoader& c) -> std::shared_ptr<const void> {
-    std::string_view atlasName, item;
-    if (!splitResourcePath(path, atlasName, item)) throw ContentError("a clip named \"<atlas>/<clip>\"");
-    auto atlas = atlasFor(atlasName, c);
-    auto it = atlas->clips.find(item);
-    if (it == atlas->clips.end())
-      throw ContentError("a clip of atlas \"" + std::string(atlasName) + "\", not \"" + std::string(item) + "\"");
-    auto clip = std::make_shared<SpriteClip>(it->second);
-    for (auto& frame : clip->frames) frame = std::shared_ptr<const Sprite>(atlas, frame.get());
-    return std::shared_ptr<const SpriteClip>(std::move(clip));
-  });
+  content.registerResourceKind(
+      "sprite", [atlasFor](std::string_view path, ContentLoader& c) -> std::shared_ptr<const void> {
+        std::string_view atlasName, item;
+        if (!splitResourcePath(path, atlasName, item)) throw ContentError("a sprite named \"<atlas>/<name>\"");
+        auto atlas = atlasFor(atlasName, c);
+        auto it = atlas->sprites.find(item);
+        if (it == atlas->sprites.end())
+          throw ContentError("a sprite of atlas \"" + std::string(atlasName) + "\", not \"" + std::string(item) + "\"");
+        return std::shared_ptr<const Sprite>(atlas, &it->second);
+      });
+  content.registerResourceKind(
+      "spriteclip", [atlasFor](std::string_view path, ContentLoader& c) -> std::shared_ptr<const void> {
+        std::string_view atlasName, item;
+        if (!splitResourcePath(path, atlasName, item)) throw ContentError("a clip named \"<atlas>/<clip>\"");
+        auto atlas = atlasFor(atlasName, c);
+        auto it = atlas->clips.find(item);
+        if (it == atlas->clips.end())
+          throw ContentError("a clip of atlas \"" + std::string(atlasName) + "\", not \"" + std::string(item) + "\"");
+        auto clip = std::make_shared<SpriteClip>(it->second);
+        for (auto& frame : clip->frames) frame = std::shared_ptr<const Sprite>(atlas, frame.get());
+        return std::shared_ptr<const SpriteClip>(std::move(clip));
+      });
 }
 
 }  // namespace tarvok::engine

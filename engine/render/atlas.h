@@ -16,10 +16,10 @@ namespace tarvok::engine {
 class ContentLoader;
 
 struct Atlas {
-  std::string name;              // "hero"
-  std::filesystem::path image;   // the PNG
+  std::string name;             // "hero"
+  std::filesystem::path image;  // the PNG
   int texture = 0;
-  Vec2 size{0, 0};               // pixels
+  Vec2 size{0, 0};  // pixels
   float pixelsPerUnit = 64;
   std::map<std::string, Sprite, std::less<>> sprites;
   std::map<std::string, SpriteClip, std::less<>> clips;

@@ -99,11 +99,12 @@ void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p) {
       const float y0 = min.y + ((s.rect.y + s.rect.w) - (o.y + o.w)) / ppu, y1 = y0 + o.w / ppu;
       const float u0 = o.x / s.textureSize.x, u1 = (o.x + o.z) / s.textureSize.x;
       const float vTop = o.y / s.textureSize.y, vBottom = (o.y + o.w) / s.textureSize.y;
-      batcher.quad(vertex(x0, y0, u0, vBottom), vertex(x1, y0, u1, vBottom), vertex(x1, y1, u1, vTop), vertex(x0, y1, u0, vTop));
+      batcher.quad(vertex(x0, y0, u0, vBottom), vertex(x1, y0, u1, vBottom), vertex(x1, y1, u1, vTop),
+                   vertex(x0, y1, u0, vTop));
       return;
     }
-    batcher.quad(vertex(min.x, min.y, uv.u0, uv.v1), vertex(max.x, min.y, uv.u1, uv.v1), vertex(max.x, max.y, uv.u1, uv.v0),
-                 vertex(min.x, max.y, uv.u0, uv.v0));
+    batcher.quad(vertex(min.x, min.y, uv.u0, uv.v1), vertex(max.x, min.y, uv.u1, uv.v1),
+                 vertex(max.x, max.y, uv.u1, uv.v0), vertex(min.x, max.y, uv.u0, uv.v0));
     return;
   }
   const Vec2 tile = p.sprite->size();

@@ -41,7 +41,8 @@ int shaderPropertyId(std::string_view name) {
 
 std::string_view shaderPropertyName(int id) {
   const auto& names = propertyNames();
-  return id >= 0 && static_cast<std::size_t>(id) < names.size() ? std::string_view(names[std::size_t(id)]) : std::string_view();
+  return id >= 0 && static_cast<std::size_t>(id) < names.size() ? std::string_view(names[std::size_t(id)])
+                                                                : std::string_view();
 }
 
 // --- Material -------------------------------------------------------------------------------
@@ -72,7 +73,8 @@ std::unique_ptr<Material> Material::clone() const {
 bool Material::shaderSupported() const { return tarvok::shaderSupported(shader_); }
 
 namespace {
-constexpr const char* kBuiltInShaders[] = {"sprite", "flash", "mask", "tint/dialog", "tint/die", "tint/win", "tint/newlevel"};
+constexpr const char* kBuiltInShaders[] = {"sprite",   "flash",    "mask",         "tint/dialog",
+                                           "tint/die", "tint/win", "tint/newlevel"};
 }
 
 bool shaderSupported(std::string_view shader) {
@@ -84,14 +86,17 @@ bool shaderSupported(std::string_view shader) {
 }
 
 void Material::describe(TypeBuilder<Material>& t) {
-  t.property<std::string>("shader", [](const Material& m) { return m.shader(); },
-                          [](Material& m, std::string s) { m.setShader(std::move(s)); });
-  t.property<Color>("color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); });
+  t.property<std::string>(
+      "shader", [](const Material& m) { return m.shader(); },
+      [](Material& m, std::string s) { m.setShader(std::move(s)); });
+  t.property<Color>(
+      "color", [](const Material& m) { return m.color(); }, [](Material& m, Color c) { m.setColor(c); });
   using Floats = std::map<std::string, float, std::less<>>;
-  t.property<Floats>("floats", [](const Material& m) { return m.floats(); },
-                     [](Material& m, Floats f) {
-                       for (const auto& [k, v] : f) m.setFloat(k, v);
-                     });
+  t.property<Floats>(
+      "floats", [](const Material& m) { return m.floats(); },
+      [](Material& m, Floats f) {
+        for (const auto& [k, v] : f) m.setFloat(k, v);
+      });
 }
 
 // --- Renderer -------------------------------------------------------------------------------
@@ -100,9 +105,7 @@ namespace {
 std::uint64_t nextRendererSerial = 1;
 }
 
-Renderer::~Renderer() {
-  RenderAccess::renderers().remove(slot_);
-}
+Renderer::~Renderer() { RenderAccess::renderers().remove(slot_); }
 
 void Renderer::onEnable() {
   if (serial_ == 0) serial_ = nextRendererSerial++;
@@ -266,7 +269,8 @@ void runEvent(Component& self, const AnimationEventSpec& e) {
     for (auto& c : targets) {
       if (c && c->typeInfo() && c->typeInfo()->method(e.call)) answered = c->callMethod(e.call) || answered;
     }
-    if (!answered) warnOnce(fmt::format("animation event \"{}\" on \"{}\": no component has that method", e.call, object.path()));
+    if (!answered)
+      warnOnce(fmt::format("animation event \"{}\" on \"{}\": no component has that method", e.call, object.path()));
     return;
   }
   if (Transform* child = object.transform().find(e.child)) {
@@ -415,7 +419,9 @@ void ClipPlayer::onCreate() {
 void ClipPlayer::onEnable() { RenderAccess::clipPlayers().add(this, slot_); }
 void ClipPlayer::onDisable() { RenderAccess::clipPlayers().remove(slot_); }
 
-bool ClipPlayer::play() { return play(defaultClip.empty() && !clips.empty() ? std::string_view(clips.front().name) : defaultClip); }
+bool ClipPlayer::play() {
+  return play(defaultClip.empty() && !clips.empty() ? std::string_view(clips.front().name) : defaultClip);
+}
 
 bool ClipPlayer::play(std::string_view clip) {
   if (!ready() || !machine_->play(clip)) {

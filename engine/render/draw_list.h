@@ -13,8 +13,8 @@
 namespace tarvok::engine {
 
 struct Vertex {
-  float x, y;       // world units (world pass) or picture pixels (UI and overlay passes)
-  float u, v;       // texture coordinates, v = 0 at the image's top row
+  float x, y;          // world units (world pass) or picture pixels (UI and overlay passes)
+  float u, v;          // texture coordinates, v = 0 at the image's top row
   std::uint32_t rgba;  // vertex colour, bytes r, g, b, a in memory order
 };
 
@@ -67,7 +67,9 @@ struct DrawList {
     imageEffect = -1;
     usesMask = false;
   }
-  std::size_t drawCalls() const { return world.runs.size() + ui.runs.size() + overlay.runs.size() + (imageEffect >= 0 ? 1 : 0); }
+  std::size_t drawCalls() const {
+    return world.runs.size() + ui.runs.size() + overlay.runs.size() + (imageEffect >= 0 ? 1 : 0);
+  }
 };
 
 }  // namespace tarvok::engine

@@ -75,7 +75,9 @@ class RenderAccess {
   static SpriteRenderer* asSprite(Renderer& r) {
     return r.kind_ == Renderer::Kind::Sprite ? static_cast<SpriteRenderer*>(&r) : nullptr;
   }
-  static SpriteMask* asMask(Renderer& r) { return r.kind_ == Renderer::Kind::Mask ? static_cast<SpriteMask*>(&r) : nullptr; }
+  static SpriteMask* asMask(Renderer& r) {
+    return r.kind_ == Renderer::Kind::Mask ? static_cast<SpriteMask*>(&r) : nullptr;
+  }
   static ParticleEmitter* asEmitter(Renderer& r) {
     return r.kind_ == Renderer::Kind::Particles ? static_cast<ParticleEmitter*>(&r) : nullptr;
   }

@@ -43,8 +43,8 @@ Vec2& RenderAccess::pictureSize() {
 
 // --- UI and debug drawing -------------------------------------------------------------------
 
-void UiDraw::quad(int texture, const Material* material, const Vec2 (&c)[4], const Vec2 (&uv)[4], Color color, int order,
-                  MaskMode mask) {
+void UiDraw::quad(int texture, const Material* material, const Vec2 (&c)[4], const Vec2 (&uv)[4], Color color,
+                  int order, MaskMode mask) {
   batcher_.beginItem(0, order, 0, BatchKey{texture, material, mask, BlendMode::Alpha}, materialIndex_(material));
   const std::uint32_t rgba = packColor(color);
   batcher_.quad({c[0].x, c[0].y, uv[0].x, uv[0].y, rgba}, {c[1].x, c[1].y, uv[1].x, uv[1].y, rgba},
@@ -90,8 +90,8 @@ class LineBatch final : public DebugDraw {
   void box(std::array<Vec2, 4> c, Color color) {
     batcher_.beginItem(0, 0, 0, BatchKey{kWhiteTexture, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
     const std::uint32_t rgba = packColor(color);
-    batcher_.quad({c[0].x, c[0].y, 0.5f, 0.5f, rgba}, {c[1].x, c[1].y, 0.5f, 0.5f, rgba}, {c[2].x, c[2].y, 0.5f, 0.5f, rgba},
-                  {c[3].x, c[3].y, 0.5f, 0.5f, rgba});
+    batcher_.quad({c[0].x, c[0].y, 0.5f, 0.5f, rgba}, {c[1].x, c[1].y, 0.5f, 0.5f, rgba},
+                  {c[2].x, c[2].y, 0.5f, 0.5f, rgba}, {c[3].x, c[3].y, 0.5f, 0.5f, rgba});
   }
 
  private:
@@ -100,8 +100,8 @@ class LineBatch final : public DebugDraw {
 };
 
 // Digits of 3x5 cells for the frame time on the overlay (no font needed).
-constexpr std::uint16_t kDigits[11] = {0x7b6f, 0x2492, 0x73e7, 0x73cf, 0x5bc9, 0x79cf, 0x79ef, 0x7249, 0x7bef, 0x7bcf,
-                                       0x0002 /* . */};
+constexpr std::uint16_t kDigits[11] = {0x7b6f, 0x2492, 0x73e7, 0x73cf, 0x5bc9, 0x79cf,
+                                       0x79ef, 0x7249, 0x7bef, 0x7bcf, 0x0002 /* . */};
 
 void drawNumber(LineBatch& out, std::string_view text, Vec2 origin, float cell, Color color) {
   float x = origin.x;

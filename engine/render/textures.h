@@ -13,7 +13,7 @@ namespace tarvok::engine {
 inline constexpr int kWhiteTexture = 0;
 
 struct TextureSource {
-  std::filesystem::path file;        // empty for in-memory pixels
+  std::filesystem::path file;  // empty for in-memory pixels
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // RGBA8, rows from the top, when made in memory

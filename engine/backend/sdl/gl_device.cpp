@@ -1,9 +1,9 @@
 #include "engine/backend/sdl/gl_device.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <cstddef>
-
-#include <SDL_image.h>
 
 #include "engine/backend/sdl/gl_shaders.h"
 #include "engine/render/textures.h"
@@ -128,7 +128,8 @@ bool GlDevice::init(std::string& error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, rgba)));
   return true;
 }
 
@@ -225,7 +226,8 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   for (const DrawRun& run : pass.runs) {
-    const MaterialSnapshot& m = list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
+    const MaterialSnapshot& m =
+        list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
     Program* p = program(m.shader);
     if (p->fullScreen) p = program("sprite");  // a full-screen shader on a sprite draws it plain
     if (p != current) {
@@ -271,14 +273,17 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, int width, int height, bool clearOutside) {
+void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, int width, int height,
+                      bool clearOutside) {
   lastDrawCalls_ = 0;
   glBindVertexArray(vao_.get());
   glBindBuffer(GL_ARRAY_BUFFER, vbo_.get());
   // Orphaning the buffer each frame keeps the driver from waiting on the previous frame.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)), nullptr,
+               GL_STREAM_DRAW);
   if (!list.vertices.empty())
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)), list.vertices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
+                    list.vertices.data());
   const std::size_t quads = list.vertices.size() / 4;
   if (quads > indexQuads_) {
     indexQuads_ = std::max<std::size_t>(quads, indexQuads_ * 2);

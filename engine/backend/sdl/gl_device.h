@@ -3,13 +3,13 @@
 // the mask (stencil) states, the full-screen pass through an offscreen picture, and the 16:9
 // letterbox inside whatever shape the window has.
 
+#include <epoxy/gl.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 #include "engine/render/render_device.h"
 

@@ -67,22 +67,24 @@ void main() {
 )";
 
 // The tints share this frame: "_Alpha" 0 gives back the picture unchanged.
-#define TARVOK_TINT(body)                                                                  \
-  "uniform sampler2D _MainTex;\n"                                                          \
-  "uniform float _Alpha;\n"                                                                \
-  "in vec2 v_uv;\n"                                                                        \
-  "out vec4 o_color;\n"                                                                    \
-  "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"                     \
-  "vec3 tint(vec3 c) {\n" body "\n}\n"                                                     \
-  "void main() {\n"                                                                        \
-  "  vec3 src = texture(_MainTex, v_uv).rgb;\n"                                            \
+#define TARVOK_TINT(body)                                                                   \
+  "uniform sampler2D _MainTex;\n"                                                           \
+  "uniform float _Alpha;\n"                                                                 \
+  "in vec2 v_uv;\n"                                                                         \
+  "out vec4 o_color;\n"                                                                     \
+  "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"                      \
+  "vec3 tint(vec3 c) {\n" body                                                              \
+  "\n}\n"                                                                                   \
+  "void main() {\n"                                                                         \
+  "  vec3 src = texture(_MainTex, v_uv).rgb;\n"                                             \
   "  o_color = vec4(mix(src, clamp(tint(src), 0.0, 1.0), clamp(_Alpha, 0.0, 1.0)), 1.0);\n" \
   "}\n"
 
 // Dialogue and pause: darker and a little less colourful, so the text stands out.
 constexpr std::string_view kTintDialog = TARVOK_TINT("  return mix(c, vec3(luma(c)), 0.35) * 0.45;");
 // Death: the colour drains away, leaving a red cast.
-constexpr std::string_view kTintDie = TARVOK_TINT("  float l = luma(c);\n  return vec3(0.12 + l * 0.95, l * 0.35, l * 0.3);");
+constexpr std::string_view kTintDie =
+    TARVOK_TINT("  float l = luma(c);\n  return vec3(0.12 + l * 0.95, l * 0.35, l * 0.3);");
 // Win: a warm golden glow.
 constexpr std::string_view kTintWin = TARVOK_TINT("  return c * vec3(1.1, 0.95, 0.6) + vec3(0.25, 0.17, 0.0);");
 // New level: bright and saturated.
@@ -96,10 +98,14 @@ constexpr std::string_view kCopy = TARVOK_TINT("  return c;");
 
 const std::vector<ShaderSource>& builtInShaders() {
   static const std::vector<ShaderSource> shaders = {
-      {"sprite", kSpriteVertex, kSpriteFragment, false},       {"flash", kSpriteVertex, kFlashFragment, false},
-      {"mask", kSpriteVertex, kMaskFragment, false},           {"tint/dialog", kFullScreenVertex, kTintDialog, true},
-      {"tint/die", kFullScreenVertex, kTintDie, true},         {"tint/win", kFullScreenVertex, kTintWin, true},
-      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true}, {"copy", kFullScreenVertex, kCopy, true},
+      {"sprite", kSpriteVertex, kSpriteFragment, false},
+      {"flash", kSpriteVertex, kFlashFragment, false},
+      {"mask", kSpriteVertex, kMaskFragment, false},
+      {"tint/dialog", kFullScreenVertex, kTintDialog, true},
+      {"tint/die", kFullScreenVertex, kTintDie, true},
+      {"tint/win", kFullScreenVertex, kTintWin, true},
+      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true},
+      {"copy", kFullScreenVertex, kCopy, true},
   };
   return shaders;
 }

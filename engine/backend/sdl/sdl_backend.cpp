@@ -1,14 +1,14 @@
 #include "engine/backend/sdl/sdl_backend.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include "engine/backend/sdl/gl_device.h"
 #include "engine/backend/sdl/sdl_audio.h"
@@ -135,7 +135,8 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     int profile, major, minor;
     bool es;
   };
-  for (const Attempt a : {Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}}) {
+  for (const Attempt a :
+       {Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}}) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
@@ -252,7 +253,8 @@ bool SdlBackend::poll(InputState& input) {
           const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
           input.pointerPosition = toPicture(ev.button.x, ev.button.y);
           input.pointerHeld = down;
-          input.pointerEvents.push_back({down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition});
+          input.pointerEvents.push_back(
+              {down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition});
         }
         break;
       case SDL_MOUSEMOTION:
@@ -286,8 +288,8 @@ void SdlBackend::present() {
   const std::uint64_t now = SDL_GetPerformanceCounter();
   if (presentCounter_ != 0) {
     if (RenderSystem* rs = renderSystem())
-      rs->setFrameMilliseconds(
-          static_cast<float>(1000.0 * static_cast<double>(now - presentCounter_) / static_cast<double>(SDL_GetPerformanceFrequency())));
+      rs->setFrameMilliseconds(static_cast<float>(1000.0 * static_cast<double>(now - presentCounter_) /
+                                                  static_cast<double>(SDL_GetPerformanceFrequency())));
   }
   presentCounter_ = now;
   if (screenshotRequested_) {
@@ -312,8 +314,7 @@ bool SdlBackend::screenshot(const char* pngPath) {
   std::vector<std::uint8_t> pixels;
   int w = 0, h = 0;
   if (!device_->readPicture(rs->lastDrawList(), pixels, w, h)) return false;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
   if (!surface) {
     logError("render", "cannot save {}: {}", pngPath, SDL_GetError());
     return false;

@@ -2,9 +2,8 @@
 // and its pixels are read back at known places. 64 picture pixels make one world unit, the
 // camera sits at the origin: world (x, y) is pixel (640 + 64x, 360 - 64y).
 
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -35,7 +34,8 @@ class VirtualDisplay {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, even when it aborts
         std::freopen("/dev/null", "w", stderr);
         std::freopen("/dev/null", "w", stdout);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
       }
       for (int wait = 0; wait < 100; ++wait) {
@@ -132,9 +132,11 @@ std::string scene(const std::string& tint) {
   s += sprite("Arrow", -6, 4, R"("sprite": "fixture/arrow")");
   s += sprite("Flipped", -4, 4, R"("sprite": "fixture/arrow", "flipX": true)");
   s += sprite("Tiled", -1, 4, R"("sprite": "fixture/tile", "drawMode": "Tiled", "size": [2, 0.5])");
-  s += R"(, {"name": "Mask", "position": [2, 4, 0], "components": [{"type": "SpriteMask", "fields": {"sprite": "fixture/mask"}}]})";
+  s +=
+      R"(, {"name": "Mask", "position": [2, 4, 0], "components": [{"type": "SpriteMask", "fields": {"sprite": "fixture/mask"}}]})";
   s += sprite("Inside", 2, 4, R"("sprite": "fixture/red", "maskInteraction": "VisibleInsideMask")");
-  s += sprite("Outside", 2, 4, R"("sprite": "fixture/arrow", "maskInteraction": "VisibleOutsideMask", "sortingOrder": 1)");
+  s += sprite("Outside", 2, 4,
+              R"("sprite": "fixture/arrow", "maskInteraction": "VisibleOutsideMask", "sortingOrder": 1)");
   s += sprite("Flash", 5, 4, R"("sprite": "fixture/red", "material": "materials/flash_full")");
   s += sprite("NoFlash", 7, 4, R"("sprite": "fixture/red", "material": "materials/flash_none")");
   s += sprite("HalfFlash", 9, 4, R"("sprite": "fixture/red", "material": "materials/flash_half")");
@@ -181,11 +183,11 @@ class WindowPicture : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
     const std::string command = "env ASAN_OPTIONS='" + asanOptions + "' DISPLAY=" + display_->display() +
-                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" +
-                                dir_.path().string() + "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" +
-                                TARVOK_EXECUTABLE + "' --scene-file '" + sceneFile.string() + "' --data-dir '" +
-                                dir_.path().string() + "/data' --screenshot '" + shot.string() +
-                                "' --screenshot-frame 3 2>'" + dir_.path().string() + "/stderr.txt'";
+                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" + dir_.path().string() +
+                                "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" + TARVOK_EXECUTABLE +
+                                "' --scene-file '" + sceneFile.string() + "' --data-dir '" + dir_.path().string() +
+                                "/data' --screenshot '" + shot.string() + "' --screenshot-frame 3 2>'" +
+                                dir_.path().string() + "/stderr.txt'";
     const int rc = std::system(command.c_str());
     std::ifstream err(dir_.path() / "stderr.txt");
     const std::string errText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
@@ -245,7 +247,7 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
     const std::string t = tint;
     SCOPED_TRACE(t);
     if (t == "tint/dialog") {
-      EXPECT_LT(grey.r, 90);  // darker
+      EXPECT_LT(grey.r, 90);              // darker
       EXPECT_LT(red.r - red.g, 255 / 2);  // and less colourful
       EXPECT_GT(red.r, red.g);
     } else if (t == "tint/die") {
@@ -256,7 +258,7 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
       EXPECT_GT(grey.r, grey.g);
       EXPECT_GT(grey.g, grey.b + 50);
     } else {
-      EXPECT_GT(grey.r, 170);  // bright
+      EXPECT_GT(grey.r, 170);           // bright
       EXPECT_TRUE(near(red, kRed, 6));  // and fully saturated colours stay so
       EXPECT_TRUE(near(green, kGreen, 6));
     }

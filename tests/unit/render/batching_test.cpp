@@ -45,7 +45,8 @@ DrawList build(const std::vector<Item>& items) {
 
 std::vector<int> drawOrder(const DrawList& l) {
   std::vector<int> order;
-  for (std::size_t q = 0; q < l.vertices.size() / 4; ++q) order.push_back(int((l.vertices[q * 4].x + 0.5f) / 10 + 0.5f));
+  for (std::size_t q = 0; q < l.vertices.size() / 4; ++q)
+    order.push_back(int((l.vertices[q * 4].x + 0.5f) / 10 + 0.5f));
   return order;
 }
 
@@ -60,11 +61,11 @@ TEST(Batching, OneTextureAndMaterialIsOneRunWhateverTheCount) {
 
 TEST(Batching, SortsByLayerThenOrderThenFartherFirstThenSubmission) {
   const DrawList l = build({
-      {1, 0, 0, 1, 0},   // 0: upper layer
-      {0, 5, 0, 1, 0},   // 1: high order
-      {0, 0, 0, 1, 0},   // 2: nearer
-      {0, 0, 3, 1, 0},   // 3: farther
-      {0, 0, 0, 1, 0},   // 4: same as 2, submitted later
+      {1, 0, 0, 1, 0},  // 0: upper layer
+      {0, 5, 0, 1, 0},  // 1: high order
+      {0, 0, 0, 1, 0},  // 2: nearer
+      {0, 0, 3, 1, 0},  // 3: farther
+      {0, 0, 0, 1, 0},  // 4: same as 2, submitted later
   });
   EXPECT_EQ(drawOrder(l), (std::vector<int>{3, 2, 4, 1, 0}));
 }
@@ -154,7 +155,7 @@ TEST(Batching, TiledSpritesRepeatAcrossTheirSizeAndCutTheLastTile) {
   auto q = quadsOf(p);
   ASSERT_EQ(q.size(), 12u);  // three tiles
   EXPECT_FLOAT_EQ(q[0].x, -1.25f);
-  EXPECT_FLOAT_EQ(q[8 + 2].x, 1.25f);  // the last tile ends at the drawn size
+  EXPECT_FLOAT_EQ(q[8 + 2].x, 1.25f);           // the last tile ends at the drawn size
   EXPECT_FLOAT_EQ(q[8 + 2].u, 0.5f * 16 / 64);  // and shows half the texture width
   p.size = {0, 1};
   EXPECT_TRUE(quadsOf(p).empty());

@@ -58,7 +58,8 @@ TEST_F(DrawingScene, VisibilityFollowsAMovingCameraHeadless) {
   EXPECT_EQ(w->shown, 1);
   EXPECT_TRUE(findObject("Thing")->getComponent<SpriteRenderer>()->isVisible());
   // The view is 5 * 16/9 = 8.9 units either side; the sprite is 1 unit wide.
-  const std::pair<float, bool> path[] = {{8, true}, {9.3f, true}, {9.6f, false}, {20, false}, {-9.6f, false}, {0, true}};
+  const std::pair<float, bool> path[] = {{8, true},   {9.3f, true},   {9.6f, false},
+                                         {20, false}, {-9.6f, false}, {0, true}};
   for (const auto& [x, visible] : path) {
     camera->transform().setPosition({x, 0, -10});
     rt.frames(1);
@@ -235,10 +236,12 @@ TEST_F(DrawingScene, TheDrawListBatchesTheWorldAndCarriesTheFullScreenPass) {
   std::string objects = R"([{"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"},
       {"type": "FullScreenPass", "fields": {"material": "materials/dim"}}]})";
   for (int i = 0; i < 50; ++i)
-    objects += R"(, {"name": "S", "position": [)" + std::to_string(i % 10 - 5) +
-               R"(, 0, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "fixture/red", "sortingOrder": )" +
-               std::to_string(i % 4) + "}}]}";
-  objects += R"(, {"name": "Far", "position": [100, 0, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "fixture/red"}}]}])";
+    objects +=
+        R"(, {"name": "S", "position": [)" + std::to_string(i % 10 - 5) +
+        R"(, 0, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "fixture/red", "sortingOrder": )" +
+        std::to_string(i % 4) + "}}]}";
+  objects +=
+      R"(, {"name": "Far", "position": [100, 0, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "fixture/red"}}]}])";
   rt.loadObjects(objects);
   rt.frames(1);
   engine::DrawList list;
