@@ -251,6 +251,18 @@ TEST_F(DrawingScene, TheDrawListBatchesTheWorldAndCarriesTheFullScreenPass) {
   ASSERT_GE(list.imageEffect, 0);
   EXPECT_EQ(list.materials[std::size_t(list.imageEffect)].shader, "tint/dialog");
   EXPECT_EQ(list.drawCalls(), 2u);
+
+  // The UI comes after the pass, in its own pass (untinted); the overlay on top of everything.
+  auto* rs = rt->system<engine::RenderSystem>();
+  auto red = std::static_pointer_cast<const Sprite>(rt->content().resource("sprite", "fixture/red"));
+  rs->addUiDrawer([red](engine::UiDraw& ui) { ui.sprite(*red, {0, 0}, {64, 64}, {1, 1, 1, 1}); });
+  rs->addDebugDrawer([](engine::DebugDraw& d) { d.rect({-1, -1}, {1, 1}, {0, 1, 0, 1}); });
+  rs->setDebugOverlay(true);
+  rs->buildDrawList(list);
+  EXPECT_EQ(list.world.runs.size(), 1u);
+  ASSERT_EQ(list.ui.runs.size(), 1u);
+  EXPECT_EQ(list.ui.runs[0].quadCount, 1u);
+  EXPECT_FALSE(list.overlay.runs.empty());
 }
 
 }  // namespace
