@@ -5,6 +5,7 @@
 #include "engine/input/install.h"
 #include "engine/localization/install.h"
 #include "engine/physics/install.h"
+#include "engine/render/install.h"
 #include "engine/services/install.h"
 #include "engine/store/install.h"
 #include "engine/tween/install.h"
@@ -19,6 +20,7 @@ void installEngine(Runtime& runtime) {
   installTween(runtime);
   installStore(runtime);
   installGameServices(runtime);
+  installRender(runtime);
   installLocalization(runtime);
 }
 
