@@ -17,6 +17,7 @@
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
 #include "engine/setup.h"
+#include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);
+    engine::useSdlFonts();  // fonts need no window: headless text lays out as in the game
     backend->attach(runtime);
 
     std::optional<std::string> error;

@@ -9,6 +9,7 @@
 #include "engine/services/install.h"
 #include "engine/store/install.h"
 #include "engine/tween/install.h"
+#include "engine/ui/install.h"
 
 namespace tarvok::engine {
 
@@ -22,6 +23,7 @@ void installEngine(Runtime& runtime) {
   installGameServices(runtime);
   installRender(runtime);
   installLocalization(runtime);
+  installUi(runtime);
 }
 
 }  // namespace tarvok::engine

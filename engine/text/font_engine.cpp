@@ -1,0 +1,152 @@
+#include "engine/text/font_engine.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "platform/log.h"
+
+namespace tarvok::engine {
+
+namespace {
+
+std::unique_ptr<FontEngine>& engineSlot() {
+  static std::unique_ptr<FontEngine> e;
+  return e;
+}
+
+// Fixed advances: half the size for every character, so that text still lays out.
+class FixedFace final : public FontFace {
+ public:
+  explicit FixedFace(int size) : size_(static_cast<float>(size)) {}
+  bool hasGlyph(char32_t) const override { return true; }
+  GlyphMetrics metrics(char32_t c) const override { return {c == U' ' ? size_ * 0.3f : size_ * 0.5f}; }
+  float ascent() const override { return size_ * 0.8f; }
+  float descent() const override { return size_ * 0.2f; }
+  bool render(char32_t, GlyphBitmap&) const override { return false; }
+
+ private:
+  float size_;
+};
+
+struct Cache {
+  std::map<std::tuple<std::string, int>, std::unique_ptr<FontFace>> faces;  // (family, size)
+  std::map<std::string, std::uint32_t> ids;
+  std::map<std::tuple<std::string, std::string, int>, FontSet> sets;
+  std::set<std::string> reported;
+};
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+void reportOnce(const std::string& key, const std::string& line) {
+  if (cache().reported.insert(key).second) logWarning("text", "{}", line);
+}
+
+const FontFace* face(const std::string& family, int size) {
+  auto& c = cache();
+  auto key = std::make_tuple(family, size);
+  if (auto it = c.faces.find(key); it != c.faces.end()) return it->second.get();
+  std::unique_ptr<FontFace> made;
+  if (FontEngine* engine = fontEngine()) {
+    FontFile file;
+    bool exact = false;
+    if (!findFontFile(family, file, exact)) {
+      reportOnce("find:" + family, "the font \"" + family + "\" is not installed and nothing replaces it");
+    } else {
+      if (!exact)
+        reportOnce("subst:" + family, "the font \"" + family + "\" is not installed; using " + file.family +
+                                          " (the set-up installs it: tools/setup/packages.txt)");
+      std::string error;
+      made = engine->open(file, size, error);
+      if (!made) reportOnce("open:" + file.path, "cannot open the font " + file.path + ": " + error);
+    }
+  } else {
+    reportOnce("noengine", "no font engine: text is measured with fixed advances and not drawn");
+  }
+  if (!made) made = std::make_unique<FixedFace>(size);
+  const FontFace* out = made.get();
+  c.faces[key] = std::move(made);
+  return out;
+}
+
+}  // namespace
+
+void setFontEngine(std::unique_ptr<FontEngine> engine) {
+  clearFontCache();
+  engineSlot() = std::move(engine);
+}
+FontEngine* fontEngine() { return engineSlot().get(); }
+
+void clearFontCache() {
+  auto& c = cache();
+  c.sets.clear();
+  c.faces.clear();
+  c.reported.clear();
+}
+
+bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
+  static FcConfig* config = FcInitLoadConfigAndFonts();  // lives for the run
+  if (!config) return false;
+  FcPattern* pattern = FcPatternCreate();
+  const std::string fam(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  bool ok = false;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+    out.path = reinterpret_cast<const char*>(file);
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    out.index = index;
+    exact = false;
+    out.family.clear();
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+      const std::string n = reinterpret_cast<const char*>(name);
+      if (out.family.empty()) out.family = n;
+      if (n == fam) exact = true;
+    }
+    ok = true;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+std::vector<std::string> fontFamiliesFor(std::string_view language) {
+  // The CJK faces draw the same code points differently; each language gets its own.
+  if (language == "Japanese") return {"Noto Sans CJK JP", "DejaVu Sans"};
+  if (language == "Korean") return {"Noto Sans CJK KR", "DejaVu Sans"};
+  if (language == "Chinese") return {"Noto Sans CJK SC", "DejaVu Sans"};
+  return {"DejaVu Sans", "Noto Sans CJK JP"};
+}
+
+const FontSet& fontSet(std::string_view language, std::string_view preferredFamily, int pixelSize) {
+  auto& c = cache();
+  auto key = std::make_tuple(std::string(language), std::string(preferredFamily), pixelSize);
+  if (auto it = c.sets.find(key); it != c.sets.end()) return it->second;
+  FontSet set;
+  std::vector<std::string> families = fontFamiliesFor(language);
+  if (!preferredFamily.empty()) families.insert(families.begin(), std::string(preferredFamily));
+  for (const auto& family : families) {
+    const FontFace* f = face(family, pixelSize);
+    set.faces.push_back(f);
+    auto [it, fresh] = c.ids.try_emplace(family + "@" + std::to_string(pixelSize), static_cast<std::uint32_t>(c.ids.size() + 1));
+    set.faceIds.push_back(it->second);
+    set.ascent = std::max(set.ascent, f->ascent());
+    set.descent = std::max(set.descent, f->descent());
+  }
+  return c.sets.emplace(key, std::move(set)).first->second;
+}
+
+}  // namespace tarvok::engine

@@ -1,0 +1,355 @@
+#include "engine/ui/ui_system.h"
+
+#include <cmath>
+
+#include "engine/render/render_system.h"
+#include "engine/render/textures.h"
+#include "engine/text/glyph_atlas.h"
+#include "engine/text/text_layout.h"
+#include "engine/ui/install.h"
+#include "engine/ui/ui_access.h"
+#include "platform/input.h"
+#include "platform/text.h"
+
+namespace tarvok::engine {
+
+class TextAccess {
+ public:
+  static void advance(Typewriter& t, float dt, float udt) { t.advance(dt, udt); }
+};
+
+namespace {
+
+Json pathOf(const SceneObject* o) { return o ? Json(o->path()) : Json(nullptr); }
+
+// The nearest object from `o` up that has a pointer handler taking this kind of event.
+SceneObject* handlerFor(SceneObject* o, unsigned kind) {
+  for (Transform* t = o ? &o->transform() : nullptr; t; t = t->parent()) {
+    for (const auto& c : t->object().components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && (h->pointerEvents() & kind)) return &t->object();
+    }
+  }
+  return nullptr;
+}
+
+void send(SceneObject* o, unsigned kind, const PointerData& d) {
+  if (!o) return;
+  std::vector<PointerHandler*> hs;
+  for (const auto& c : o->components()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && (h->pointerEvents() & kind)) hs.push_back(h);
+  }
+  for (PointerHandler* h : hs) {
+    switch (kind) {
+      case PointerHandler::Enter: h->onPointerEnter(d); break;
+      case PointerHandler::Exit: h->onPointerExit(d); break;
+      case PointerHandler::Down: h->onPointerDown(d); break;
+      case PointerHandler::Up: h->onPointerUp(d); break;
+      case PointerHandler::Click: h->onPointerClick(d); break;
+      case PointerHandler::Drag: h->onDrag(d); break;
+      default: break;
+    }
+  }
+}
+
+MoveDirection directionOf(float h, float v) {
+  if (h == 0 && v == 0) return MoveDirection::None;
+  if (std::abs(h) > std::abs(v)) return h > 0 ? MoveDirection::Right : MoveDirection::Left;
+  return v > 0 ? MoveDirection::Up : MoveDirection::Down;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+Vec2 toPicture(const glm::mat4& m, Vec2 p) {
+  const glm::vec4 w = m * glm::vec4(p.x, p.y, 0, 1);
+  return {w.x, w.y};
+}
+
+void quadLocal(UiDraw& draw, int texture, const glm::mat4& m, Vec2 a, Vec2 b, Vec2 uvTopLeft, Vec2 uvBottomRight,
+               Color color) {
+  const Vec2 corners[4] = {toPicture(m, a), toPicture(m, {b.x, a.y}), toPicture(m, b), toPicture(m, {a.x, b.y})};
+  const Vec2 uv[4] = {{uvTopLeft.x, uvBottomRight.y}, uvBottomRight, {uvBottomRight.x, uvTopLeft.y}, uvTopLeft};
+  draw.quad(texture, nullptr, corners, uv, color);
+}
+
+void drawImage(UiDraw& draw, const Image& img, const glm::mat4& m) {
+  Vec2 a, b;
+  img.drawnRect(a, b);
+  const Color color = img.drawnColor();
+  if (color.a <= 0) return;
+  const Sprite* s = img.sprite.get();
+  if (!s) {
+    if (img.type == ImageType::Filled) {
+      if (img.fillMethod == FillMethod::Horizontal) b.x = a.x + (b.x - a.x) * std::clamp(img.fillAmount, 0.f, 1.f);
+      else b.y = a.y + (b.y - a.y) * std::clamp(img.fillAmount, 0.f, 1.f);
+    }
+    quadLocal(draw, kWhiteTexture, m, a, b, {0, 0}, {1, 1}, color);
+    return;
+  }
+  const float tw = s->textureSize.x, th = s->textureSize.y;
+  const float u0 = s->rect.x / tw, u1 = (s->rect.x + s->rect.z) / tw;
+  const float v0 = s->rect.y / th, v1 = (s->rect.y + s->rect.w) / th;
+  if (img.type == ImageType::Sliced && s->border != glm::vec4(0)) {
+    const float k = img.pixelsPerUnitMultiplier;
+    float l = s->border.x * k, bo = s->border.y * k, r = s->border.z * k, t = s->border.w * k;
+    const Vec2 size = b - a;
+    if (l + r > size.x && l + r > 0) {
+      const float f = size.x / (l + r);
+      l *= f;
+      r *= f;
+    }
+    if (bo + t > size.y && bo + t > 0) {
+      const float f = size.y / (bo + t);
+      bo *= f;
+      t *= f;
+    }
+    const float xs[4] = {a.x, a.x + l, b.x - r, b.x};
+    const float ys[4] = {a.y, a.y + bo, b.y - t, b.y};  // bottom to top
+    const float us[4] = {u0, (s->rect.x + s->border.x) / tw, (s->rect.x + s->rect.z - s->border.z) / tw, u1};
+    const float vs[4] = {v1, (s->rect.y + s->rect.w - s->border.y) / th, (s->rect.y + s->border.w) / th, v0};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+        quadLocal(draw, s->texture, m, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j]},
+                  color);
+      }
+    }
+    return;
+  }
+  Vec2 uvTL{u0, v0}, uvBR{u1, v1};
+  if (img.type == ImageType::Filled) {
+    const float f = std::clamp(img.fillAmount, 0.f, 1.f);
+    if (img.fillMethod == FillMethod::Horizontal) {
+      b.x = a.x + (b.x - a.x) * f;
+      uvBR.x = u0 + (u1 - u0) * f;
+    } else {
+      b.y = a.y + (b.y - a.y) * f;
+      uvTL.y = v1 - (v1 - v0) * f;
+    }
+  }
+  quadLocal(draw, s->texture, m, a, b, uvTL, uvBR, color);
+}
+
+void drawLabel(UiDraw& draw, const Label& label, const glm::mat4& m) {
+  const Color base = label.drawnColor();
+  if (base.a <= 0 || label.text().empty()) return;
+  const TextLayout& layout = label.layout();
+  if (!layout.fonts) return;
+  GlyphAtlas& atlas = glyphAtlas();
+  const int visible = label.visibleCharacters();
+  const CharacterTweener& tw = label.characterTweener();
+  std::vector<std::pair<const PlacedGlyph*, const AtlasGlyph*>> glyphs;
+  glyphs.reserve(layout.glyphs.size());
+  for (const PlacedGlyph& g : layout.glyphs) {
+    if (visible >= 0 && g.character >= visible) break;
+    if (g.face < 0) {
+      glyphs.emplace_back(&g, nullptr);
+      continue;
+    }
+    glyphs.emplace_back(&g, &atlas.glyph(layout.fonts->faceIds[g.face], *layout.fonts->faces[g.face], g.codePoint));
+  }
+  const int texture = atlas.texture();
+  for (const auto& [g, ag] : glyphs) {
+    const CharacterTweener::Offsets& o = tw.at(g->character);
+    Color c{base.r * o.color.r, base.g * o.color.g, base.b * o.color.b, base.a * o.color.a};
+    Vec2 a, b;
+    if (!ag) {  // no font has it: a plain box the size of a letter
+      a = g->pen + Vec2(g->advance * 0.1f, 0);
+      b = g->pen + Vec2(g->advance * 0.9f, layout.fonts->ascent * 0.7f);
+    } else {
+      if (!ag->drawn) continue;
+      a = {g->pen.x + ag->left, g->pen.y + ag->top - ag->height};
+      b = {a.x + ag->width, g->pen.y + ag->top};
+    }
+    const Vec2 centre{(a.x + b.x) * 0.5f, g->pen.y + layout.fonts->ascent * 0.35f};
+    a = centre + (a - centre) * Vec2(o.scale) + Vec2(o.position);
+    b = centre + (b - centre) * Vec2(o.scale) + Vec2(o.position);
+    if (!ag)
+      quadLocal(draw, kWhiteTexture, m, a, b, {0, 0}, {1, 1}, {c.r, c.g, c.b, c.a * 0.5f});
+    else
+      quadLocal(draw, texture, m, a, b, ag->uvMin, ag->uvMax, c);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+void UiSystem::readInput(const InputState& input, float unscaledDeltaTime) {
+  unscaledDt_ = unscaledDeltaTime;
+  pending_.insert(pending_.end(), input.pointerEvents.begin(), input.pointerEvents.end());
+}
+
+void UiSystem::animate(float deltaTime, float unscaledDeltaTime) {
+  for (Typewriter* t : findAllComponents<Typewriter>()) {
+    if (t->isActiveAndEnabled()) TextAccess::advance(*t, deltaTime, unscaledDeltaTime);
+  }
+}
+
+void UiSystem::pointer(PointerEvent::Kind kind, Vec2 topLeftPixels) {
+  PointerEvent e;
+  e.kind = kind;
+  e.position = topLeftPixels;
+  handlePointer(e);
+}
+
+void UiSystem::ui() {
+  if (auto* render = Runtime::current().system<RenderSystem>(); render && render->device())
+    setUiPictureSize(render->device()->pictureSize());
+  for (Canvas* c : canvasesInOrder()) placeCanvas(*c);
+  auto events = std::move(pending_);
+  pending_.clear();
+  for (const PointerEvent& e : events) handlePointer(e);
+  if (EventSystem* es = EventSystem::current()) navigation(*es);
+}
+
+void UiSystem::navigation(EventSystem& es) {
+  UIInputModule* module = es.getComponent<UIInputModule>();
+  if (!module) module = findComponent<UIInputModule>();
+  if (!module || !module->isActiveAndEnabled()) return;
+  MoveDirection& held = UiAccess::heldDir(*module);
+  if (!es.sendNavigationEvents) {
+    held = MoveDirection::None;
+    return;
+  }
+  const InputPlayer& player = inputPlayer(module->playerIds.empty() ? 0 : module->playerIds.front());
+  const MoveDirection dir = directionOf(player.getAxis(module->horizontalAxis), player.getAxis(module->verticalAxis));
+  bool move = false;
+  if (dir == MoveDirection::None) {
+    held = MoveDirection::None;
+  } else if (dir != held) {
+    held = dir;
+    UiAccess::heldTime(*module) = 0;
+    UiAccess::repeats(*module) = 0;
+    move = true;
+  } else {
+    float& t = UiAccess::heldTime(*module);
+    int& n = UiAccess::repeats(*module);
+    t += unscaledDt_;
+    const float next = module->repeatDelay + (module->repeatRate > 0 ? static_cast<float>(n) / module->repeatRate : 0.f);
+    if (t >= next) {
+      ++n;
+      move = true;
+    }
+  }
+  if (move) {
+    SceneObject* selected = es.currentSelected();
+    if (!selected || !selected->activeInHierarchy()) {
+      SceneObject* first = es.firstSelected.get();
+      es.setSelected(first && first->activeInHierarchy() ? first : nullptr);
+    } else {
+      es.executeMove(dir);
+    }
+  }
+  if (player.getButtonDown(module->submitButton)) es.executeSubmit();
+  if (player.getButtonDown(module->cancelButton)) es.executeCancel();
+}
+
+void UiSystem::handlePointer(const PointerEvent& e) {
+  EventSystem* es = EventSystem::current();
+  const Vec2 pos{e.position.x, uiPictureSize().y - e.position.y};
+  PointerData d;
+  d.position = pos;
+  d.delta = pos - lastPos_;
+  d.pressPosition = pressPos_;
+  lastPos_ = pos;
+  SceneObject* hit = es ? es->raycast(pos) : nullptr;
+
+  SceneObject* enter = handlerFor(hit, PointerHandler::Enter);
+  if (enter != enterTarget_.get()) {
+    send(enterTarget_.get(), PointerHandler::Exit, d);
+    enterTarget_ = enter;
+    send(enter, PointerHandler::Enter, d);
+  }
+  switch (e.kind) {
+    case PointerEvent::Kind::Down: {
+      held_ = true;
+      pressPos_ = d.pressPosition = pos;
+      pressTarget_ = handlerFor(hit, PointerHandler::Down);
+      clickTarget_ = handlerFor(hit, PointerHandler::Click);
+      dragTarget_ = handlerFor(hit, PointerHandler::Drag);
+      if (es) {
+        // A press focuses the widget under it, as a gamepad move would.
+        Selectable* s = hit ? hit->getComponentInParent<Selectable>() : nullptr;
+        if (s && s->isSelectable()) es->setSelected(&s->object());
+      }
+      send(pressTarget_.get(), PointerHandler::Down, d);
+      break;
+    }
+    case PointerEvent::Kind::Move:
+      if (held_) send(dragTarget_.get(), PointerHandler::Drag, d);
+      break;
+    case PointerEvent::Kind::Up: {
+      held_ = false;
+      send(pressTarget_.get(), PointerHandler::Up, d);
+      if (clickTarget_ && handlerFor(hit, PointerHandler::Click) == clickTarget_.get())
+        send(clickTarget_.get(), PointerHandler::Click, d);
+      pressTarget_ = clickTarget_ = dragTarget_ = nullptr;
+      break;
+    }
+  }
+}
+
+void UiSystem::sceneUnloading() {
+  enterTarget_ = pressTarget_ = clickTarget_ = dragTarget_ = nullptr;
+  held_ = false;
+}
+
+Json UiSystem::dump() const {
+  Json out = Json::object();
+  EventSystem* es = EventSystem::current();
+  out["focused"] = pathOf(es ? es->currentSelected() : nullptr);
+  out["firstSelected"] = pathOf(es ? es->firstSelected.get() : nullptr);
+  out["navigation"] = es ? es->sendNavigationEvents : false;
+  out["hovered"] = pathOf(enterTarget_.get());
+  return out;
+}
+
+void UiSystem::drawUi(UiDraw& draw) {
+  // World labels (the floating points) sit below the canvases, placed through the main camera.
+  if (Camera* cam = Camera::main()) {
+    const Vec2 pic = uiPictureSize();
+    const float pixelsPerUnit = pic.y / (2 * std::max(cam->orthographicSize, 1e-3f));
+    for (Label* l : findAllComponents<Label>()) {
+      if (!l->isActiveAndEnabled() || l->object().getComponentInParent<Canvas>()) continue;
+      const Vec3 screen = cam->worldToScreenPoint(l->transform().position());
+      const Vec3 scale = l->transform().lossyScale() * (pixelsPerUnit / 64.f);
+      glm::mat4 m = glm::translate(glm::mat4(1), Vec3(screen.x, screen.y, 0));
+      m = m * glm::mat4_cast(l->transform().rotation());
+      m = glm::scale(m, scale);
+      drawLabel(draw, *l, m);
+    }
+  }
+  std::vector<Graphic*> graphics;
+  for (Canvas* c : canvasesInOrder()) {
+    placeCanvas(*c);
+    graphics.clear();
+    collectGraphics(*c, graphics);
+    for (Graphic* g : graphics) {
+      const glm::mat4 m = g->transform().localToWorldMatrix();
+      if (auto* img = dynamic_cast<Image*>(g)) drawImage(draw, *img, m);
+      else if (auto* label = dynamic_cast<Label*>(g)) drawLabel(draw, *label, m);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+void installUi(Runtime& runtime) {
+  types().component<RectTransform>("RectTransform");
+  types().component<Canvas>("Canvas");
+  types().component<Image>("Image");
+  types().component<Label>("Label");
+  types().component<Typewriter>("Typewriter");
+  types().component<Button>("Button");
+  types().component<Toggle>("Toggle");
+  types().component<Slider>("Slider");
+  types().component<EventTrigger>("EventTrigger");
+  types().component<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+  types().component<EventSystem>("EventSystem");
+  types().component<UIInputModule>("UIInputModule");
+  if (runtime.system<UiSystem>()) return;
+  UiSystem& ui = runtime.addSystem(std::make_unique<UiSystem>());
+  if (auto* render = runtime.system<RenderSystem>()) render->addUiDrawer([&ui](UiDraw& d) { ui.drawUi(d); });
+}
+
+}  // namespace tarvok::engine
