@@ -76,6 +76,7 @@ const FontFace* face(const std::string& family, int size) {
 }  // namespace
 
 void setFontEngine(std::unique_ptr<FontEngine> engine) {
+  engineSlot();  // made before the cache, so it outlives the cache at exit
   clearFontCache();
   engineSlot() = std::move(engine);
 }

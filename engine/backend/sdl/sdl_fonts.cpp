@@ -56,6 +56,7 @@ class TtfFace final : public FontFace {
 
 class TtfEngine final : public FontEngine {
  public:
+  // The face cache is made after the engine slot, so its faces close before this runs.
   ~TtfEngine() override { TTF_Quit(); }
   std::unique_ptr<FontFace> open(const FontFile& file, int pixelSize, std::string& error) override {
     TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);

@@ -1,0 +1,163 @@
+// Text with the real fonts: line breaking, per-glyph font fallback, the typewriter and the
+// character tweener.
+#include <gtest/gtest.h>
+
+#include "engine/backend/sdl/sdl_fonts.h"
+#include "engine/localization/translation_table.h"
+#include "engine/text/text_layout.h"
+#include "platform/application.h"
+#include "platform/localization.h"
+#include "platform/text.h"
+#include "tests/support/test_runtime.h"
+
+namespace tarvok::testing {
+namespace {
+
+class TextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(engine::useSdlFonts()); }
+  void TearDown() override { localization().setCurrentLanguage("English"); }
+
+  Label* label(const std::string& text, Vec2 size = {400, 200}) {
+    SceneObject& canvas = createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    SceneObject& o = createObject("Label");
+    o.transform().setParent(&canvas.transform(), false);
+    o.addComponent<RectTransform>()->sizeDelta = size;
+    Label* l = o.addComponent<Label>();
+    l->setText(text);
+    return l;
+  }
+  TestRuntime rt;
+};
+
+// Line breaking follows the Unicode rules: spaces, but also between CJK characters, never before
+// closing punctuation; a word longer than the line is cut where it must be.
+TEST_F(TextTest, LinesBreakByTheUnicodeRules) {
+  using Lines = std::vector<std::string>;
+  // English at spaces, the last word moved down whole.
+  EXPECT_EQ(engine::breakLines("The quick brown fox jumps", 180, 32, "English"),
+            (Lines{"The quick", "brown fox", "jumps"}));
+  // A German compound wider than the line is cut inside, as nothing else fits.
+  const Lines german = engine::breakLines("Donaudampfschifffahrtsgesellschaft", 250, 32, "German");
+  ASSERT_GE(german.size(), 2u);
+  std::string joined;
+  for (const auto& l : german) joined += l;
+  EXPECT_EQ(joined, "Donaudampfschifffahrtsgesellschaft");
+  // Japanese wraps without spaces, and no line starts with 。 or 」.
+  const Lines ja = engine::breakLines("「東京の空は、今日も晴れ。」と彼は言った。", 160, 32, "Japanese");
+  ASSERT_GE(ja.size(), 3u);
+  for (const auto& l : ja) {
+    EXPECT_NE(l.rfind("。", 0), 0u) << l;
+    EXPECT_NE(l.rfind("」", 0), 0u) << l;
+    EXPECT_NE(l.rfind("、", 0), 0u) << l;
+  }
+  // A mixed line breaks between the Latin word and the CJK run, and inside the run.
+  const Lines mixed = engine::breakLines("Level 2 レベル二のボスを倒せ", 200, 32, "Japanese");
+  ASSERT_GE(mixed.size(), 2u);
+  EXPECT_EQ(mixed.front().rfind("Level 2", 0), 0u);
+  // An explicit line end always breaks.
+  EXPECT_EQ(engine::breakLines("one\ntwo", 1000, 32, "English"), (Lines{"one", "two"}));
+}
+
+TEST_F(TextTest, EveryLanguageDrawsItsSampleLineWithoutMissingGlyphs) {
+  std::string error;
+  auto table = engine::loadTranslationTable(std::string(TARVOK_SOURCE_CONTENT) + "/localization/terms.json", error);
+  ASSERT_TRUE(table) << error;
+  localization().setTable(*table);
+  Label* l = label("", {1200, 200});
+  l->term = "Sample";
+  for (const auto& language : table->languages) {
+    localization().setCurrentLanguage(language);
+    l->setText(localization().translate("Sample"));
+    const auto& layout = l->layout();
+    EXPECT_EQ(layout.missingGlyphs, 0) << language;
+    EXPECT_FALSE(layout.glyphs.empty()) << language;
+  }
+  // Outside the language's own font, glyphs come from the others: a CJK word in English text.
+  localization().setCurrentLanguage("English");
+  l->setText("Tokyo 東京");
+  const auto& layout = l->layout();
+  EXPECT_EQ(layout.missingGlyphs, 0);
+  EXPECT_EQ(layout.glyphs.front().face, 0);
+  EXPECT_EQ(layout.glyphs.back().face, 1);
+  EXPECT_EQ(layout.glyphs.front().pen.y, layout.glyphs.back().pen.y);  // one baseline
+  // A code point no font has is counted (and drawn as a box).
+  l->setText("\xF0\x9F\x9B\xB8");  // U+1F6F8, a flying saucer
+  EXPECT_EQ(l->layout().missingGlyphs, 1);
+  localization().setTable({});
+}
+
+TEST_F(TextTest, EachCjkLanguageUsesItsOwnFace) {
+  EXPECT_EQ(engine::fontFamiliesFor("Japanese").front(), "Noto Sans CJK JP");
+  EXPECT_EQ(engine::fontFamiliesFor("Korean").front(), "Noto Sans CJK KR");
+  EXPECT_EQ(engine::fontFamiliesFor("Chinese").front(), "Noto Sans CJK SC");
+  EXPECT_EQ(engine::fontFamiliesFor("Turkish").front(), "DejaVu Sans");
+  for (const char* family : {"DejaVu Sans", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Sans CJK SC"}) {
+    engine::FontFile file;
+    bool exact = false;
+    ASSERT_TRUE(engine::findFontFile(family, file, exact)) << family;
+    EXPECT_TRUE(exact) << family << " is installed by the set-up";
+  }
+}
+
+TEST_F(TextTest, TheTypewriterKeepsTheFinalLayoutAndFollowsItsClock) {
+  Label* l = label("", {200, 300});
+  auto* tw = l->object().addComponent<Typewriter>();
+  int done = 0;
+  const std::string line = "The quick brown fox jumps over the lazy dog";
+  l->setText(line);
+  std::vector<Vec2> finalPens;
+  for (const auto& g : l->layout().glyphs) finalPens.push_back(g.pen);
+
+  rt->app().setTimeScale(0);
+  tw->play(line, 20, [&] { ++done; }, /*unscaled=*/false);
+  rt.frames(30, 0.1f);  // scaled time stands still
+  EXPECT_EQ(l->visibleCharacters(), 0);
+  tw->play(line, 20, [&] { ++done; }, /*unscaled=*/true);
+  rt.frames(5, 0.1f);
+  EXPECT_EQ(l->visibleCharacters(), 10);
+  // Words never jump: the glyphs being typed already sit where they end.
+  std::vector<Vec2> pens;
+  for (const auto& g : l->layout().glyphs) pens.push_back(g.pen);
+  EXPECT_EQ(pens, finalPens);
+  rt.frames(30, 0.1f);
+  EXPECT_FALSE(tw->typing());
+  EXPECT_EQ(l->visibleCharacters(), -1);
+  EXPECT_EQ(done, 1);
+
+  rt->app().setTimeScale(1);
+  tw->play("Second line", 20, [&] { ++done; });
+  rt.frames(1, 0.1f);
+  tw->skip();
+  tw->skip();  // completes once
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(l->text(), "Second line");
+  EXPECT_EQ(l->visibleCharacters(), -1);
+}
+
+TEST_F(TextTest, TheCharacterTweenerPunchesOneCharacterInALoopingSequence) {
+  Label* l = label("Winner");
+  CharacterTweener& tw = l->characterTweener();
+  Sequence s = sequence();
+  const int n = l->characterCount();
+  for (int i = 0; i <= n; ++i) {
+    Sequence group = sequence();
+    group.insert(0, tw.punchScale(i, {0.5f, 0.5f, 0.5f}, 2, 3, 1));
+    group.insert(0, tw.punchPosition(i, {0, 20, 0}, 2, 3, 1));
+    s.insert(0.5f * i / (n + 1), group);
+  }
+  s.setLoops(-1, LoopType::Incremental).setUnscaled();
+  rt->app().setTimeScale(0);
+  rt.frames(30, 1 / 60.f);  // 0.5 s
+  EXPECT_GT(tw.at(0).scale.x, 1.01f);
+  EXPECT_GT(tw.at(0).position.y, 0.1f);
+  rt.frames(300, 1 / 60.f);  // several loops later, still running
+  EXPECT_TRUE(s.active());
+  // A punch ends where it started: after a whole number of loops every offset is back at rest.
+  s.kill();
+  EXPECT_EQ(tw.at(n + 5).scale, Vec3(1, 1, 1));
+}
+
+}  // namespace
+}  // namespace tarvok::testing
