@@ -1,6 +1,7 @@
 #include "core/game_types.h"
 
 #include "core/audio_manager.h"
+#include "core/button_sounds.h"
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
@@ -10,6 +11,8 @@ namespace tarvok {
 
 void registerGameTypes(TypeRegistry& registry) {
   registry.component<AudioManager>("AudioManager");
+  registry.component<SoundOnButton>("SoundOnButton");
+  registry.component<ButtonChangeMusic>("ButtonChangeMusic");
   registry.asset<IntVariable>("IntVariable");
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");

@@ -48,6 +48,8 @@ class GameServices {
   std::vector<std::string> leaderboards{"leaderboard_level1", "leaderboard_level2", "leaderboard_level3"};
   // Opens the leaderboards screen over the current screen (signed in only).
   void showLeaderboards();
+  // Closes it (the screen's cancel or a click outside its panel).
+  void hideLeaderboards() { shown_ = false; }
   bool leaderboardsShown() const { return shown_; }
 
   struct Backing;  // the engine's

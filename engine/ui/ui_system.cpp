@@ -7,6 +7,8 @@
 #include "engine/text/glyph_atlas.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/install.h"
+#include "engine/ui/leaderboards_screen.h"
+#include "platform/game_services.h"
 #include "engine/ui/ui_access.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -196,10 +198,18 @@ void UiSystem::pointer(PointerEvent::Kind kind, Vec2 topLeftPixels) {
 void UiSystem::ui() {
   if (auto* render = Runtime::current().system<RenderSystem>(); render && render->device())
     setUiPictureSize(render->device()->pictureSize());
+  // The leaderboards screen opens over whatever is shown and holds the input until it closes.
+  LeaderboardsScreen* board = findComponent<LeaderboardsScreen>();
+  if (gameServices().leaderboardsShown() && !board) board = &LeaderboardsScreen::open();
+  if (board && !gameServices().leaderboardsShown()) board->close();
   for (Canvas* c : canvasesInOrder()) placeCanvas(*c);
   auto events = std::move(pending_);
   pending_.clear();
   for (const PointerEvent& e : events) handlePointer(e);
+  if (board && gameServices().leaderboardsShown()) {
+    if (inputPlayer(0).getButtonDown("UICancel")) board->close();
+    return;
+  }
   if (EventSystem* es = EventSystem::current()) navigation(*es);
 }
 
@@ -291,6 +301,7 @@ void UiSystem::handlePointer(const PointerEvent& e) {
 }
 
 void UiSystem::sceneUnloading() {
+  gameServices().hideLeaderboards();  // its panel goes with the scene
   enterTarget_ = pressTarget_ = clickTarget_ = dragTarget_ = nullptr;
   held_ = false;
 }
@@ -347,6 +358,7 @@ void installUi(Runtime& runtime) {
   types().component<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   types().component<EventSystem>("EventSystem");
   types().component<UIInputModule>("UIInputModule");
+  types().component<LeaderboardsScreen>("LeaderboardsScreen");
   if (runtime.system<UiSystem>()) return;
   UiSystem& ui = runtime.addSystem(std::make_unique<UiSystem>());
   if (auto* render = runtime.system<RenderSystem>()) render->addUiDrawer([&ui](UiDraw& d) { ui.drawUi(d); });
