@@ -22,5 +22,7 @@ std::vector<Canvas*> canvasesInOrder();
 void collectGraphics(const Canvas& canvas, std::vector<Graphic*>& out);
 // Places a canvas over the picture (centre, scale) and applies loaded anchored positions.
 void placeCanvas(Canvas& canvas);
+// The topmost raycast target under a point (picture pixels, origin bottom left), or null.
+SceneObject* raycastUi(Vec2 point);
 
 }  // namespace tarvok::engine

@@ -263,7 +263,7 @@ void UiSystem::handlePointer(const PointerEvent& e) {
   d.delta = pos - lastPos_;
   d.pressPosition = pressPos_;
   lastPos_ = pos;
-  SceneObject* hit = es ? es->raycast(pos) : nullptr;
+  SceneObject* hit = raycastUi(pos);
 
   SceneObject* enter = handlerFor(hit, PointerHandler::Enter);
   if (enter != enterTarget_.get()) {

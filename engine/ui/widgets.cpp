@@ -586,7 +586,10 @@ void EventSystem::executeMove(MoveDirection dir) {
   }
 }
 
-SceneObject* EventSystem::raycast(Vec2 point) const {
+SceneObject* EventSystem::raycast(Vec2 point) const { return engine::raycastUi(point); }
+
+namespace engine {
+SceneObject* raycastUi(Vec2 point) {
   std::vector<Graphic*> graphics;
   for (Canvas* c : engine::canvasesInOrder()) engine::collectGraphics(*c, graphics);
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
@@ -597,6 +600,7 @@ SceneObject* EventSystem::raycast(Vec2 point) const {
   }
   return nullptr;
 }
+}  // namespace engine
 
 void EventSystem::onDestroy() { selected_ = nullptr; }
 
