@@ -55,12 +55,22 @@ void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
 
 }  // namespace
 
+// Two colliders as they stood when an event was made; the pair is live while both slots keep
+// their generations.
+struct PhysicsSystem::Pair {
+  ShapeState* a = nullptr;
+  ShapeState* b = nullptr;
+  std::uint32_t genA = 0, genB = 0;
+};
+
 struct PhysicsSystem::Event {
   enum class Kind : std::uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionBegin, CollisionEnd };
   Kind kind = Kind::TriggerEnter;
   bool cancelled = false;
-  Ref<Collider> a, b;
-  std::uint32_t genA = 0, genB = 0;
+  Pair pair;
+  // Endings only: they are sent even when a collider has left the world since (not when it is
+  // destroyed), so they hold the components themselves.
+  Ref<Collider> refA, refB;
   Vec2 normal{0, 0};  // from a to b
   std::array<Vec2, 2> points{};
   int pointCount = 0;
@@ -72,7 +82,6 @@ class PhysicsSystem::Listener : public b2ContactListener, public b2ContactFilter
   explicit Listener(PhysicsSystem& s) : s_(s) {}
   void BeginContact(b2Contact* c) override { s_.onBegin(c); }
   void EndContact(b2Contact* c) override { s_.onEnd(c); }
-  void PreSolve(b2Contact* c, const b2Manifold*) override { s_.onPreSolve(c); }
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return s_.shouldCollide(a, b); }
 
  private:
@@ -83,11 +92,29 @@ PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), listener_(st
   stepEvents_.reserve(256);
   nowEvents_.reserve(64);
   dispatching_.reserve(256);
+  stays_.reserve(256);
   sensorTouching_.reserve(128);
 }
 
+namespace {
+struct CurrentPhysics {
+  const Runtime* runtime = nullptr;
+  PhysicsSystem* system = nullptr;
+} gCurrentPhysics;
+}  // namespace
+
+PhysicsSystem* PhysicsSystem::current() {
+  if (!Runtime::exists()) return nullptr;
+  Runtime& r = Runtime::current();
+  if (gCurrentPhysics.runtime == &r) return gCurrentPhysics.system;
+  PhysicsSystem* p = r.system<PhysicsSystem>();
+  if (p) gCurrentPhysics = {&r, p};
+  return p;
+}
+
 PhysicsSystem::~PhysicsSystem() {
-  for (auto& s : shapes_) s->component->state_ = nullptr;
+  if (gCurrentPhysics.system == this) gCurrentPhysics = {};
+  for (ShapeState* s : shapes_) s->component->state_ = nullptr;
   for (auto& b : bodies_) b->component->state_ = nullptr;
   releaseWorld();
 }
@@ -107,18 +134,20 @@ b2World& PhysicsSystem::ensureWorld() {
 void PhysicsSystem::releaseWorld() {
   if (!world_) return;
   world_->SetContactListener(nullptr);  // leaving a scene reports no exits
-  for (auto& s : shapes_) {
+  for (ShapeState* s : shapes_) {
     s->fixture = nullptr;
     s->staticBody.reset();
+    s->staticKey.valid = false;
     s->generation = nextGeneration_++;
   }
+  ++changes_;
   for (auto& b : bodies_) {
     if (b->body) {
       b->component->velocity_ = fromB2(b->body->GetLinearVelocity());
       b->component->angularVelocity_ = b->body->GetAngularVelocity() * 57.29578f;
     }
     b->body.reset();
-    b->seenValid = false;
+    b->key.valid = false;
     b->selfRelValid = false;
     b->hasMove = false;
   }
@@ -157,7 +186,7 @@ void PhysicsSystem::setCollisionMatrix(const CollisionMatrix& m) {
   matrix_ = m;
   matrixLoaded_ = true;
   if (!world_) return;
-  for (auto& s : shapes_)
+  for (ShapeState* s : shapes_)
     if (s->fixture) s->fixture->Refilter();
 }
 
@@ -189,8 +218,9 @@ void PhysicsSystem::attach(PhysicsBody& component) {
   ++ownerEpoch_;
   createBody(s);
   // Colliders already on this object or below it join the body now, so that its mass is right
-  // for forces applied before the next step.
-  for (auto& shape : shapes_) {
+  // for forces applied before the next step. Those not built yet are built on it directly.
+  bindPending();
+  for (ShapeState* shape : shapes_) {
     for (const Transform* t = &shape->component->transform(); t; t = t->parent()) {
       if (&t->object() != &component.object()) continue;
       bindShape(*shape);
@@ -206,8 +236,8 @@ void PhysicsSystem::createBody(BodyState& s) {
   PhysicsBody& c = *s.component;
   const glm::mat4 m = c.transform().localToWorldMatrix();
   s.seen = affineFromMatrix(m);
+  s.key.take(c.transform());
   s.seenZ = m[3][2];
-  s.seenValid = true;
   s.frame = rigidPart(s.seen);
   s.selfRelValid = false;
   b2BodyDef def;
@@ -232,7 +262,7 @@ void PhysicsSystem::detach(PhysicsBody& component, bool report) {
     component.angularVelocity_ = s->body->GetAngularVelocity() * 57.29578f;
   }
   // Its colliders move to the next body up, or become static, at the next step.
-  for (auto& shape : shapes_) {
+  for (ShapeState* shape : shapes_) {
     if (shape->owner != s) continue;
     dropFixture(*shape, report);
     shape->owner = nullptr;
@@ -249,14 +279,23 @@ void PhysicsSystem::detach(PhysicsBody& component, bool report) {
 
 void PhysicsSystem::attach(Collider& component) {
   if (component.state_) return;
-  auto state = std::make_unique<ShapeState>();
-  state->component = &component;
-  ShapeState& s = *state;
+  ShapeState* slot;
+  if (freeShapes_.empty()) {
+    shapePool_.push_back(std::make_unique<ShapeState>());
+    slot = shapePool_.back().get();
+    slot->generation = nextGeneration_++;
+  } else {
+    slot = freeShapes_.back();
+    freeShapes_.pop_back();
+  }
+  ShapeState& s = *slot;
+  s.component = &component;
+  s.kind = component.shape();
+  s.pending = true;
   component.state_ = &s;
-  shapes_.push_back(std::move(state));
+  shapes_.push_back(&s);
+  anyPending_ = true;
   ensureWorld();
-  bindShape(s);
-  if (s.owner) updateMass(*s.owner);
 }
 
 void PhysicsSystem::detach(Collider& component, bool report) {
@@ -268,9 +307,31 @@ void PhysicsSystem::detach(Collider& component, bool report) {
   s->staticBody.reset();
   silent_ = false;
   component.state_ = nullptr;
-  std::erase_if(shapes_, [s](const auto& p) { return p.get() == s; });
+  releaseShape(*s);
   if (owner) owner->massDirty = true;
   if (report) dispatchNow();
+}
+
+void PhysicsSystem::releaseShape(ShapeState& s) {
+  std::erase(shapes_, &s);
+  s = ShapeState{};
+  s.generation = nextGeneration_++;
+  ++changes_;
+  freeShapes_.push_back(&s);
+}
+
+void PhysicsSystem::bindPending() {
+  anyPending_ = false;
+  bool bound = false;
+  for (ShapeState* s : shapes_) {
+    if (!s->pending) continue;
+    s->pending = false;
+    bindShape(*s);
+    bound = true;
+  }
+  if (!bound) return;
+  for (auto& bp : bodies_)
+    if (bp->massDirty) updateMass(*bp);
 }
 
 void PhysicsSystem::applyBodySettings(BodyState& s) {
@@ -321,28 +382,37 @@ void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
   silent_ = false;
   s.fixture = nullptr;
   s.generation = nextGeneration_++;
+  ++changes_;
   if (s.owner) s.owner->massDirty = true;
 }
 
-// Places or rebuilds one collider's fixture from its component and transform.
+// Places or rebuilds one collider's fixture from its component and transform. Called for every
+// collider at every step, so the usual case (nothing changed) must stay a handful of compares.
 void PhysicsSystem::bindShape(ShapeState& s) {
   Collider& c = *s.component;
   const SceneObject& object = c.object();
-  // Owner: the nearest body up the hierarchy. A body on the collider's own object cannot change
-  // without the epoch moving.
-  const bool ownerSure = s.owner && s.ownerEpoch == ownerEpoch_ && &s.owner->component->object() == &object;
+  const Transform& t = c.transform();
+  // Owner: the nearest body up the hierarchy. Without a new or departed body anywhere (the
+  // epoch), a body on the collider's own object stays its owner, and so does "none" for an
+  // object that was and still is at the scene root.
+  const bool ownerSure = s.ownerEpoch == ownerEpoch_ && ((s.owner && &s.owner->component->object() == &object) ||
+                                                         (!s.owner && s.ownerCheckedAtRoot && !t.parent()));
   if (!ownerSure) {
     BodyState* owner = findOwner(object);
     s.ownerEpoch = ownerEpoch_;
+    s.ownerCheckedAtRoot = !t.parent();
     if (owner != s.owner) {
       dropFixture(s, true);
       s.staticBody.reset();
+      s.staticKey.valid = false;
       s.owner = owner;
     }
   }
 
   b2Body* anchor = nullptr;
   Affine2 rel;
+  std::uint64_t relVersion = 0;
+  bool placed = false;  // rel is known to be what the fixture was built from
   if (BodyState* o = s.owner) {
     if (!o->body) createBody(*o);
     anchor = o->body.get();
@@ -350,13 +420,19 @@ void PhysicsSystem::bindShape(ShapeState& s) {
       if (!o->selfRelValid) {
         o->selfRel = relativeTo(o->frame, o->seen);
         o->selfRelValid = true;
+        o->selfRelVersion = ++relVersion_;
       }
       rel = o->selfRel;
+      relVersion = o->selfRelVersion;
+      placed = s.fixture && s.builtRelVersion == relVersion;
     } else {
-      rel = relativeTo(o->frame, affineFromMatrix(c.transform().localToWorldMatrix()));
+      rel = relativeTo(o->frame, affineFromMatrix(t.localToWorldMatrix()));
     }
+  } else if (s.staticBody && s.fixture && s.staticKey.same(t)) {
+    anchor = s.staticBody.get();
+    placed = true;  // same fields as when last placed, so the same placement
   } else {
-    const Affine2 w = affineFromMatrix(c.transform().localToWorldMatrix());
+    const Affine2 w = affineFromMatrix(t.localToWorldMatrix());
     const Frame2 f = rigidPart(w);
     if (!s.staticBody) {
       b2BodyDef def;
@@ -369,20 +445,23 @@ void PhysicsSystem::bindShape(ShapeState& s) {
       s.staticBody->SetTransform(toB2(f.position), f.angle);
       s.staticSeen = w;
     }
+    s.staticKey.take(t);
     anchor = s.staticBody.get();
     rel = relativeTo(f, s.staticSeen);
   }
 
   ShapeSpec spec;
-  spec.kind = c.shape();
+  spec.kind = s.kind;
   spec.offset = c.offset_;
   spec.size = c.size_;
   spec.radius = c.radius_;
   spec.direction = c.direction_;
-  const bool trigger = c.isTrigger_;
-  if (!s.fixture || !(spec == s.builtSpec) || !samePlacement(rel, s.builtRel)) {
-    rebuildFixture(s, *anchor, spec, rel);
+  if (!placed && s.fixture && samePlacement(rel, s.builtRel)) {
+    placed = true;
+    if (relVersion) s.builtRelVersion = relVersion;  // rounding only: no need to compare again
   }
+  if (!s.fixture || !placed || !(spec == s.builtSpec)) rebuildFixture(s, *anchor, spec, placed ? s.builtRel : rel, relVersion);
+  const bool trigger = c.isTrigger_;
   if (trigger != s.builtTrigger) {
     s.fixture->SetSensor(trigger);
     s.fixture->SetDensity(trigger ? 0.0f : 1.0f);
@@ -403,10 +482,12 @@ void PhysicsSystem::bindShape(ShapeState& s) {
   }
 }
 
-void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel) {
+void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel,
+                                   std::uint64_t relVersion) {
   const ShapeGeometry g = buildGeometry(spec, rel);
   s.builtSpec = spec;
   s.builtRel = rel;
+  s.builtRelVersion = relVersion;
   if (s.owner) s.owner->massDirty = true;
   if (s.fixture) {
     // Change the shape in place: its contacts stay, so a resize reports no exit and enter.
@@ -443,6 +524,7 @@ void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpe
   s.builtFriction = c.friction_;
   s.builtBounciness = c.bounciness_;
   s.generation = nextGeneration_++;
+  ++changes_;
   s.fixture = anchor.CreateFixture(&def);
 }
 
@@ -452,16 +534,20 @@ void PhysicsSystem::syncIn() {
   for (auto& bp : bodies_) {
     BodyState& s = *bp;
     if (!s.body) createBody(s);
-    const glm::mat4 m = s.component->transform().localToWorldMatrix();
-    const Affine2 w = affineFromMatrix(m);
-    if (!samePlacement(w, s.seen)) {
-      // Moved by code: the body jumps there.
-      s.seen = w;
-      s.seenZ = m[3][2];
-      s.frame = rigidPart(w);
-      s.selfRelValid = false;
-      s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
-      s.body->SetAwake(true);
+    const Transform& t = s.component->transform();
+    if (!s.key.same(t)) {
+      const glm::mat4 m = t.localToWorldMatrix();
+      const Affine2 w = affineFromMatrix(m);
+      if (!samePlacement(w, s.seen)) {
+        // Moved by code: the body jumps there.
+        s.seen = w;
+        s.seenZ = m[3][2];
+        s.frame = rigidPart(w);
+        s.selfRelValid = false;
+        s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
+        s.body->SetAwake(true);
+      }
+      s.key.take(t);
     }
     if (s.hasMove) {
       const b2Vec2 v = s.body->GetLinearVelocity();
@@ -471,7 +557,11 @@ void PhysicsSystem::syncIn() {
       s.body->SetAwake(true);
     }
   }
-  for (auto& sp : shapes_) bindShape(*sp);
+  anyPending_ = false;
+  for (ShapeState* sp : shapes_) {
+    sp->pending = false;
+    bindShape(*sp);
+  }
   for (auto& bp : bodies_) {
     if (bp->massDirty) updateMass(*bp);
   }
@@ -509,6 +599,7 @@ void PhysicsSystem::syncOut() {
       s.seen.tx = p.x;  // a root object's position is stored as given
       s.seen.ty = p.y;
     }
+    s.key.take(t);
   }
 }
 
@@ -530,28 +621,22 @@ bool PhysicsSystem::shouldCollide(b2Fixture* a, b2Fixture* b) const {
   return matrix_.collides(shapeOf(a)->layer, shapeOf(b)->layer);
 }
 
-void PhysicsSystem::onPreSolve(b2Contact* contact) {
-  // A moving platform carries nothing by friction; its own component decides what rides along.
-  if (contact->GetFixtureA()->GetBody()->GetType() == b2_kinematicBody ||
-      contact->GetFixtureB()->GetBody()->GetType() == b2_kinematicBody)
-    contact->SetFriction(0);
-}
-
 void PhysicsSystem::onBegin(b2Contact* contact) {
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
   ShapeState* a = shapeOf(fa);
   ShapeState* b = shapeOf(fb);
   Event e;
-  e.a = a->component;
-  e.b = b->component;
-  e.genA = a->generation;
-  e.genB = b->generation;
+  e.pair = {a, b, a->generation, b->generation};
   if (fa->IsSensor() || fb->IsSensor()) {
     e.kind = Event::Kind::TriggerEnter;
     sensorTouching_.push_back(contact);
   } else {
     e.kind = Event::Kind::CollisionBegin;
+    // A moving platform carries nothing by friction; its own component decides what rides along.
+    // A contact keeps its friction for its life, and a body that changes type loses its contacts.
+    if (fa->GetBody()->GetType() == b2_kinematicBody || fb->GetBody()->GetType() == b2_kinematicBody)
+      contact->SetFriction(0);
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);
     e.normal = fromB2(wm.normal);
@@ -568,83 +653,105 @@ void PhysicsSystem::onEnd(b2Contact* contact) {
   b2Fixture* fb = contact->GetFixtureB();
   ShapeState* a = shapeOf(fa);
   ShapeState* b = shapeOf(fb);
-  Event e;
-  e.a = a->component;
-  e.b = b->component;
-  e.genA = a->generation;
-  e.genB = b->generation;
   const bool trigger = fa->IsSensor() || fb->IsSensor();
-  e.kind = trigger ? Event::Kind::TriggerExit : Event::Kind::CollisionEnd;
   if (trigger) {
     auto it = std::find(sensorTouching_.begin(), sensorTouching_.end(), contact);
     if (it != sensorTouching_.end()) {
       *it = sensorTouching_.back();
       sensorTouching_.pop_back();
     }
-  } else {
+  }
+  if (silent_) return;
+  const Pair pair{a, b, a->generation, b->generation};
+  if (!inStep_) {
+    // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
+    for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
+      Event& pending = dispatching_[i];
+      if (pending.cancelled || (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
+        continue;
+      const Pair& q = pending.pair;
+      const bool same = (q.a == pair.a && q.b == pair.b && q.genA == pair.genA && q.genB == pair.genB) ||
+                        (q.a == pair.b && q.b == pair.a && q.genA == pair.genB && q.genB == pair.genA);
+      if (same) {
+        pending.cancelled = true;
+        return;
+      }
+    }
+  }
+  Event e;
+  e.kind = trigger ? Event::Kind::TriggerExit : Event::Kind::CollisionEnd;
+  e.pair = pair;
+  e.refA = a->component;
+  e.refB = b->component;
+  if (!trigger) {
     e.velocityA = fromB2(fa->GetBody()->GetLinearVelocity());
     e.velocityB = fromB2(fb->GetBody()->GetLinearVelocity());
   }
-  if (silent_) return;
-  if (inStep_) {
-    stepEvents_.push_back(e);
-    return;
-  }
-  // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
-  for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
-    Event& pending = dispatching_[i];
-    if (pending.cancelled || (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
-      continue;
-    const bool same = (pending.a == e.a && pending.b == e.b && pending.genA == e.genA && pending.genB == e.genB) ||
-                      (pending.a == e.b && pending.b == e.a && pending.genA == e.genB && pending.genB == e.genA);
-    if (same) {
-      pending.cancelled = true;
-      return;
-    }
-  }
-  nowEvents_.push_back(e);
+  (inStep_ ? stepEvents_ : nowEvents_).push_back(e);
 }
 
-bool PhysicsSystem::live(const Ref<Collider>& c, std::uint32_t generation) {
-  const Collider* p = c.get();
-  return p && p->state_ && p->state_->generation == generation && p->isActiveAndEnabled();
+bool PhysicsSystem::pairLive(const Pair& p) const {
+  // A slot that keeps its generation is still attached, so its component exists.
+  return p.a->generation == p.genA && p.b->generation == p.genB && p.a->component->isActiveAndEnabled() &&
+         p.b->component->isActiveAndEnabled();
 }
 
 PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) { return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr; }
 
 void PhysicsSystem::deliver(const Event& e, bool checkPair) {
+  if (checkPair) {
+    if (!pairLive(e.pair)) return;
+    deliverPair(static_cast<int>(e.kind), e.pair.a->component, e.pair.b->component, &e, &e.pair);
+  } else {
+    // An ending is sent even when a collider has gone since the step, as long as it exists.
+    Collider* a = e.refA.get();
+    Collider* b = e.refB.get();
+    if (a && b) deliverPair(static_cast<int>(e.kind), a, b, &e, nullptr);
+  }
+}
+
+// Sends one event to the components of both objects. With check, the pair must stay live: a
+// callback that takes either collider out of the world stops the rest.
+void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const Event* e, const Pair* check) {
   using K = Event::Kind;
+  const K kind = static_cast<K>(kindIndex);
+  std::uint64_t seen = changes_;
+  auto stillLive = [&] {
+    if (!check) return e->refA.get() && e->refB.get();
+    if (changes_ == seen) return true;
+    seen = changes_;
+    return pairLive(*check);
+  };
   for (int side = 0; side < 2; ++side) {
-    if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
-    Collider* self = side == 0 ? e.a.get() : e.b.get();
-    Collider* other = side == 0 ? e.b.get() : e.a.get();
-    if (!self || !other) return;
+    if (!stillLive()) return;
+    Collider* self = side == 0 ? a : b;
+    Collider* other = side == 0 ? b : a;
     SceneObject& object = self->object();
     Collision collision;
-    if (e.kind == K::CollisionBegin || e.kind == K::CollisionEnd) {
+    if (kind == K::CollisionBegin || kind == K::CollisionEnd) {
       collision.collider = other;
       collision.body = bodyOf(*other);
       collision.ownCollider = self;
-      if (e.kind == K::CollisionBegin) {
-        collision.normal = side == 0 ? -e.normal : e.normal;
-        collision.points = e.points;
-        collision.pointCount = e.pointCount;
+      if (kind == K::CollisionBegin) {
+        collision.normal = side == 0 ? -e->normal : e->normal;
+        collision.points = e->points;
+        collision.pointCount = e->pointCount;
       }
-      collision.relativeVelocity = side == 0 ? e.velocityA - e.velocityB : e.velocityB - e.velocityA;
+      collision.relativeVelocity = side == 0 ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
     }
     const auto& components = object.components();
     const std::size_t count = components.size();
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
       Component& c = *components[i];
       if (!HostAccess::live(c) || HostAccess::destroying(c) || !c.isActiveAndEnabled()) continue;
-      switch (e.kind) {
+      switch (kind) {
         case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
         case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
         case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
         case K::CollisionBegin: HostAccess::callCollisionBegin(c, collision); break;
         case K::CollisionEnd: HostAccess::callCollisionEnd(c, collision); break;
       }
-      if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
+      if (!stillLive()) return;
     }
   }
 }
@@ -654,30 +761,33 @@ void PhysicsSystem::dispatch() {
   dispatching_.clear();
   for (const Event& e : stepEvents_)
     if (e.kind == K::TriggerEnter) dispatching_.push_back(e);
+  const std::size_t enters = dispatching_.size();
+  stays_.clear();
   for (b2Contact* contact : sensorTouching_) {
-    Event e;
-    e.kind = K::TriggerStay;
     ShapeState* a = shapeOf(contact->GetFixtureA());
     ShapeState* b = shapeOf(contact->GetFixtureB());
-    e.a = a->component;
-    e.b = b->component;
-    e.genA = a->generation;
-    e.genB = b->generation;
-    dispatching_.push_back(e);
+    stays_.push_back({a, b, a->generation, b->generation});
   }
-  for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
-    for (const Event& e : stepEvents_)
-      if (e.kind == kind) dispatching_.push_back(e);
+  if (!stepEvents_.empty())
+    for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
+      for (const Event& e : stepEvents_)
+        if (e.kind == kind) dispatching_.push_back(e);
   stepEvents_.clear();
 
-  for (dispatchIndex_ = 0; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) {
-    const Event e = dispatching_[dispatchIndex_];  // a copy: callbacks may add to the batch
-    if (e.cancelled) continue;
+  auto sendFromBatch = [this](std::size_t i) {
+    const Event e = dispatching_[i];  // a copy: a callback may cancel entries of the batch
+    if (e.cancelled) return;
     const bool ending = e.kind == K::TriggerExit || e.kind == K::CollisionEnd;
-    // An ending is sent even when a collider has gone since the step; the others need both live.
     deliver(e, !ending);
+  };
+  for (dispatchIndex_ = 0; dispatchIndex_ < enters; ++dispatchIndex_) sendFromBatch(dispatchIndex_);
+  for (std::size_t i = 0; i < stays_.size(); ++i) {
+    const Pair p = stays_[i];
+    if (pairLive(p)) deliverPair(static_cast<int>(K::TriggerStay), p.a->component, p.b->component, nullptr, &p);
   }
+  for (; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) sendFromBatch(dispatchIndex_);
   dispatching_.clear();
+  stays_.clear();
   dispatchIndex_ = 0;
   dispatchNow();
 }
@@ -725,6 +835,7 @@ RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, Lay
   const float dl = std::hypot(direction.x, direction.y);
   if (!(dl > 0) || !(length > 0) || layers.bits() == 0 || !std::isfinite(length)) return out;
   b2World& w = ensureWorld();
+  flushPending();
   const Vec2 end = origin + direction / dl * length;
   ClosestRay cb(layers);
   w.RayCast(&cb, toB2(origin), toB2(end));
@@ -736,9 +847,10 @@ RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, Lay
   return out;
 }
 
-void PhysicsSystem::outlines(std::vector<Outline>& out) const {
+void PhysicsSystem::outlines(std::vector<Outline>& out) {
+  flushPending();
   out.clear();
-  for (const auto& sp : shapes_) {
+  for (const ShapeState* sp : shapes_) {
     const ShapeState& s = *sp;
     if (!s.fixture) continue;
     const b2Transform& xf = s.fixture->GetBody()->GetTransform();
