@@ -137,14 +137,34 @@ struct OurWorld {
 
 // --- Box2D directly --------------------------------------------------------------------------
 
-class CountingListener : public b2ContactListener {
+// A game on Box2D alone hangs a handler on each fixture that wants trigger events (the zones) and
+// hands each enter, stay and exit to the handlers of both fixtures.
+class TriggerHandler {
+ public:
+  virtual ~TriggerHandler() = default;
+  virtual void onTrigger(b2Fixture& other) = 0;
+};
+
+class DirectCounter : public TriggerHandler {
  public:
   long count = 0;
+  void onTrigger(b2Fixture&) override { ++count; }
+};
+
+void notifyBoth(b2Contact* c) {
+  b2Fixture* a = c->GetFixtureA();
+  b2Fixture* b = c->GetFixtureB();
+  if (auto* h = reinterpret_cast<TriggerHandler*>(a->GetUserData().pointer)) h->onTrigger(*b);
+  if (auto* h = reinterpret_cast<TriggerHandler*>(b->GetUserData().pointer)) h->onTrigger(*a);
+}
+
+class CountingListener : public b2ContactListener {
+ public:
   std::vector<b2Contact*> sensorTouching;  // for the stays
   b2WorldManifold lastManifold;
   void BeginContact(b2Contact* c) override {
     if (c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()) {
-      ++count;
+      notifyBoth(c);
       sensorTouching.push_back(c);
     } else {
       c->GetWorldManifold(&lastManifold);
@@ -153,7 +173,7 @@ class CountingListener : public b2ContactListener {
   void EndContact(b2Contact* c) override {
     auto it = std::find(sensorTouching.begin(), sensorTouching.end(), c);
     if (it != sensorTouching.end()) {
-      ++count;
+      notifyBoth(c);
       *it = sensorTouching.back();
       sensorTouching.pop_back();
     }
@@ -180,6 +200,7 @@ struct Pose {
 struct DirectWorld {
   b2World world{b2Vec2(0, -9.81f)};
   CountingListener listener;
+  std::vector<DirectCounter> counters;
   std::vector<Pose> poses;
   double hitSum = 0;
 
@@ -212,12 +233,16 @@ struct DirectWorld {
     fd.isSensor = true;
     fd.density = 0;
     shape.SetAsBox(0.2f, 1.5f);
-    for (int i = 0; i < kTriggers; ++i) addBody(b2_staticBody, triggerAt(i))->CreateFixture(&fd);
+    counters.resize(kTriggers);
+    for (int i = 0; i < kTriggers; ++i) {
+      fd.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<TriggerHandler*>(&counters[i]));
+      addBody(b2_staticBody, triggerAt(i))->CreateFixture(&fd);
+    }
   }
   b2World& b2world() { return world; }
   void tick() {
     world.Step(kStep, 8, 3);
-    listener.count += static_cast<long>(listener.sensorTouching.size());
+    for (b2Contact* c : listener.sensorTouching) notifyBoth(c);
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
       if (b->GetType() != b2_dynamicBody || !b->IsAwake()) continue;
       Pose& p = poses[b->GetUserData().pointer];
@@ -232,7 +257,11 @@ struct DirectWorld {
       hitSum += cb.fraction * 30;
     }
   }
-  long events() const { return listener.count; }
+  long events() const {
+    long n = 0;
+    for (const DirectCounter& c : counters) n += c.count;
+    return n;
+  }
 };
 
 template <class World>

@@ -711,10 +711,13 @@ void PhysicsSystem::deliver(const Event& e, bool checkPair) {
 }
 
 // Sends one event to the components of both objects. With check, the pair must stay live: a
-// callback that takes either collider out of the world stops the rest.
+// callback that takes either collider out of the world stops the rest. A live pair means both
+// objects are active (an object going inactive takes its colliders out), so each component then
+// needs only its own flags; endings, which may be sent from inside a deactivation, check all.
 void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const Event* e, const Pair* check) {
   using K = Event::Kind;
   const K kind = static_cast<K>(kindIndex);
+  const bool collision = kind == K::CollisionBegin || kind == K::CollisionEnd;
   std::uint64_t seen = changes_;
   auto stillLive = [&] {
     if (!check) return e->refA.get() && e->refB.get();
@@ -727,29 +730,29 @@ void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const E
     Collider* self = side == 0 ? a : b;
     Collider* other = side == 0 ? b : a;
     SceneObject& object = self->object();
-    Collision collision;
-    if (kind == K::CollisionBegin || kind == K::CollisionEnd) {
-      collision.collider = other;
-      collision.body = bodyOf(*other);
-      collision.ownCollider = self;
+    Collision info;
+    if (collision) {
+      info.collider = other;
+      info.body = bodyOf(*other);
+      info.ownCollider = self;
       if (kind == K::CollisionBegin) {
-        collision.normal = side == 0 ? -e->normal : e->normal;
-        collision.points = e->points;
-        collision.pointCount = e->pointCount;
+        info.normal = side == 0 ? -e->normal : e->normal;
+        info.points = e->points;
+        info.pointCount = e->pointCount;
       }
-      collision.relativeVelocity = side == 0 ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
+      info.relativeVelocity = side == 0 ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
     }
     const auto& components = object.components();
     const std::size_t count = components.size();
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
       Component& c = *components[i];
-      if (!HostAccess::live(c) || HostAccess::destroying(c) || !c.isActiveAndEnabled()) continue;
+      if (!HostAccess::live(c) || HostAccess::destroying(c) || (!check && !c.isActiveAndEnabled())) continue;
       switch (kind) {
         case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
         case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
         case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
-        case K::CollisionBegin: HostAccess::callCollisionBegin(c, collision); break;
-        case K::CollisionEnd: HostAccess::callCollisionEnd(c, collision); break;
+        case K::CollisionBegin: HostAccess::callCollisionBegin(c, info); break;
+        case K::CollisionEnd: HostAccess::callCollisionEnd(c, info); break;
       }
       if (!stillLive()) return;
     }
@@ -832,7 +835,7 @@ class ClosestRay : public b2RayCastCallback {
 
 RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, LayerMask layers) {
   RaycastHit out;
-  const float dl = std::hypot(direction.x, direction.y);
+  const float dl = std::sqrt(direction.x * direction.x + direction.y * direction.y);
   if (!(dl > 0) || !(length > 0) || layers.bits() == 0 || !std::isfinite(length)) return out;
   b2World& w = ensureWorld();
   flushPending();
