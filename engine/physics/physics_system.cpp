@@ -1,6 +1,8 @@
 #include "engine/physics/physics_system.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "engine/content/content_loader.h"
@@ -386,6 +388,30 @@ void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
   if (s.owner) s.owner->massDirty = true;
 }
 
+namespace {
+std::uint32_t differs(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
+}  // namespace
+
+// The usual case at a step, bit for bit: same owner, same placement, same settings. Anything
+// else goes through bindShape, which compares as it always has.
+bool PhysicsSystem::shapeUnchanged(const ShapeState& s) const {
+  if (!s.fixture || s.ownerEpoch != ownerEpoch_) return false;
+  const Collider& c = *s.component;
+  if (const BodyState* o = s.owner) {
+    if (!s.ownerIsSelf || !o->selfRelValid || s.builtRelVersion != o->selfRelVersion) return false;
+  } else if (!s.ownerCheckedAtRoot || !s.staticKey.same(c.transform())) {
+    return false;
+  }
+  const ShapeSpec& b = s.builtSpec;
+  const std::uint32_t d = differs(c.offset_.x, b.offset.x) | differs(c.offset_.y, b.offset.y) |
+                          differs(c.size_.x, b.size.x) | differs(c.size_.y, b.size.y) | differs(c.radius_, b.radius) |
+                          differs(c.friction_, s.builtFriction) | differs(c.bounciness_, s.builtBounciness) |
+                          static_cast<std::uint32_t>(c.direction_ != b.direction) |
+                          static_cast<std::uint32_t>(c.isTrigger_ != s.builtTrigger) |
+                          static_cast<std::uint32_t>(c.object().layer() != s.layer);
+  return d == 0;
+}
+
 // Places or rebuilds one collider's fixture from its component and transform. Called for every
 // collider at every step, so the usual case (nothing changed) must stay a handful of compares.
 void PhysicsSystem::bindShape(ShapeState& s) {
@@ -406,6 +432,7 @@ void PhysicsSystem::bindShape(ShapeState& s) {
       s.staticBody.reset();
       s.staticKey.valid = false;
       s.owner = owner;
+      s.ownerIsSelf = owner && &owner->component->object() == &object;
     }
   }
 
@@ -560,7 +587,7 @@ void PhysicsSystem::syncIn() {
   anyPending_ = false;
   for (ShapeState* sp : shapes_) {
     sp->pending = false;
-    bindShape(*sp);
+    if (!shapeUnchanged(*sp)) bindShape(*sp);
   }
   for (auto& bp : bodies_) {
     if (bp->massDirty) updateMass(*bp);
@@ -699,14 +726,27 @@ bool PhysicsSystem::pairLive(const Pair& p) const {
 PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) { return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr; }
 
 void PhysicsSystem::deliver(const Event& e, bool checkPair) {
+  Collider* a;
+  Collider* b;
+  const Pair* check = nullptr;
   if (checkPair) {
     if (!pairLive(e.pair)) return;
-    deliverPair(static_cast<int>(e.kind), e.pair.a->component, e.pair.b->component, &e, &e.pair);
+    a = e.pair.a->component;
+    b = e.pair.b->component;
+    check = &e.pair;
   } else {
     // An ending is sent even when a collider has gone since the step, as long as it exists.
-    Collider* a = e.refA.get();
-    Collider* b = e.refB.get();
-    if (a && b) deliverPair(static_cast<int>(e.kind), a, b, &e, nullptr);
+    a = e.refA.get();
+    b = e.refB.get();
+    if (!a || !b) return;
+  }
+  using K = Event::Kind;
+  switch (e.kind) {
+    case K::TriggerEnter: deliverPair<static_cast<int>(K::TriggerEnter)>(a, b, &e, check); break;
+    case K::TriggerStay: deliverPair<static_cast<int>(K::TriggerStay)>(a, b, &e, check); break;
+    case K::TriggerExit: deliverPair<static_cast<int>(K::TriggerExit)>(a, b, &e, check); break;
+    case K::CollisionBegin: deliverPair<static_cast<int>(K::CollisionBegin)>(a, b, &e, check); break;
+    case K::CollisionEnd: deliverPair<static_cast<int>(K::CollisionEnd)>(a, b, &e, check); break;
   }
 }
 
@@ -714,10 +754,10 @@ void PhysicsSystem::deliver(const Event& e, bool checkPair) {
 // callback that takes either collider out of the world stops the rest. A live pair means both
 // objects are active (an object going inactive takes its colliders out), so each component then
 // needs only its own flags; endings, which may be sent from inside a deactivation, check all.
-void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const Event* e, const Pair* check) {
+template <int KindIndex>
+void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const Pair* check) {
   using K = Event::Kind;
-  const K kind = static_cast<K>(kindIndex);
-  const bool collision = kind == K::CollisionBegin || kind == K::CollisionEnd;
+  constexpr K kind = static_cast<K>(KindIndex);
   std::uint64_t seen = changes_;
   auto stillLive = [&] {
     if (!check) return e->refA.get() && e->refB.get();
@@ -726,16 +766,16 @@ void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const E
     return pairLive(*check);
   };
   for (int side = 0; side < 2; ++side) {
-    if (!stillLive()) return;
+    if (side == 1 && !stillLive()) return;
     Collider* self = side == 0 ? a : b;
     Collider* other = side == 0 ? b : a;
     SceneObject& object = self->object();
-    Collision info;
-    if (collision) {
+    [[maybe_unused]] Collision info;
+    if constexpr (kind == K::CollisionBegin || kind == K::CollisionEnd) {
       info.collider = other;
       info.body = bodyOf(*other);
       info.ownCollider = self;
-      if (kind == K::CollisionBegin) {
+      if constexpr (kind == K::CollisionBegin) {
         info.normal = side == 0 ? -e->normal : e->normal;
         info.points = e->points;
         info.pointCount = e->pointCount;
@@ -747,13 +787,11 @@ void PhysicsSystem::deliverPair(int kindIndex, Collider* a, Collider* b, const E
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
       Component& c = *components[i];
       if (!HostAccess::live(c) || HostAccess::destroying(c) || (!check && !c.isActiveAndEnabled())) continue;
-      switch (kind) {
-        case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
-        case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
-        case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
-        case K::CollisionBegin: HostAccess::callCollisionBegin(c, info); break;
-        case K::CollisionEnd: HostAccess::callCollisionEnd(c, info); break;
-      }
+      if constexpr (kind == K::TriggerEnter) HostAccess::callTriggerEnter(c, *other);
+      if constexpr (kind == K::TriggerStay) HostAccess::callTriggerStay(c, *other);
+      if constexpr (kind == K::TriggerExit) HostAccess::callTriggerExit(c, *other);
+      if constexpr (kind == K::CollisionBegin) HostAccess::callCollisionBegin(c, info);
+      if constexpr (kind == K::CollisionEnd) HostAccess::callCollisionEnd(c, info);
       if (!stillLive()) return;
     }
   }
@@ -766,6 +804,7 @@ void PhysicsSystem::dispatch() {
     if (e.kind == K::TriggerEnter) dispatching_.push_back(e);
   const std::size_t enters = dispatching_.size();
   stays_.clear();
+  const std::uint64_t staysTaken = changes_;
   for (b2Contact* contact : sensorTouching_) {
     ShapeState* a = shapeOf(contact->GetFixtureA());
     ShapeState* b = shapeOf(contact->GetFixtureB());
@@ -786,7 +825,11 @@ void PhysicsSystem::dispatch() {
   for (dispatchIndex_ = 0; dispatchIndex_ < enters; ++dispatchIndex_) sendFromBatch(dispatchIndex_);
   for (std::size_t i = 0; i < stays_.size(); ++i) {
     const Pair p = stays_[i];
-    if (pairLive(p)) deliverPair(static_cast<int>(K::TriggerStay), p.a->component, p.b->component, nullptr, &p);
+    // The pairs come from Box2D's touching contacts, whose colliders are all in the world; only
+    // a change since the list was taken can have put one out of it.
+    assert(changes_ != staysTaken || pairLive(p));
+    if (changes_ != staysTaken && !pairLive(p)) continue;
+    deliverPair<static_cast<int>(K::TriggerStay)>(p.a->component, p.b->component, nullptr, &p);
   }
   for (; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) sendFromBatch(dispatchIndex_);
   dispatching_.clear();

@@ -4,6 +4,7 @@
 
 #include <box2d/box2d.h>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -34,10 +35,16 @@ struct PoseKey {
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1, 1, 1};
 
+  // Bit for bit: cheaper than float compares, and anything else goes the full way.
   bool same(const Transform& t) const {
-    return valid && !t.parent() && t.localPosition() == position && t.localRotation() == rotation &&
-           t.localScale() == scale;
+    if (!valid || t.parent()) return false;
+    const Vec3 p = t.localPosition(), s = t.localScale();
+    const Quat q = t.localRotation();
+    return (bits(p.x, position.x) | bits(p.y, position.y) | bits(p.z, position.z) | bits(q.w, rotation.w) |
+            bits(q.x, rotation.x) | bits(q.y, rotation.y) | bits(q.z, rotation.z) | bits(s.x, scale.x) |
+            bits(s.y, scale.y) | bits(s.z, scale.z)) == 0;
   }
+  static std::uint32_t bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
   void take(const Transform& t) {
     valid = !t.parent();
     position = t.localPosition();
@@ -75,6 +82,7 @@ struct ShapeState {
   BodyPtr staticBody;             // for static colliders
   std::uint64_t ownerEpoch = 0;
   bool ownerCheckedAtRoot = false;  // the object had no parent when its owner was looked up
+  bool ownerIsSelf = false;         // the owner's body is on the collider's own object
   std::uint32_t generation = 0;     // bumped whenever the fixture is recreated or dropped
   // What the fixture was built from; unchanged input costs nothing.
   ShapeSpec builtSpec;
@@ -151,7 +159,9 @@ class PhysicsSystem : public System {
   struct Pair;
   bool pairLive(const Pair& p) const;
   void deliver(const Event& e, bool checkPair);
-  void deliverPair(int kind, Collider* a, Collider* b, const Event* e, const Pair* check);
+  template <int Kind>
+  void deliverPair(Collider* a, Collider* b, const Event* e, const Pair* check);
+  bool shapeUnchanged(const ShapeState& s) const;
   void createBody(BodyState& s);
   void bindPending();
   void bindShape(ShapeState& s);
