@@ -94,7 +94,6 @@ PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), listener_(st
   stepEvents_.reserve(256);
   nowEvents_.reserve(64);
   dispatching_.reserve(256);
-  stays_.reserve(256);
   sensorTouching_.reserve(128);
 }
 
@@ -213,6 +212,7 @@ void PhysicsSystem::attach(PhysicsBody& component) {
   if (component.state_) return;
   auto state = std::make_unique<BodyState>();
   state->component = &component;
+  state->transform = &component.transform();
   BodyState& s = *state;
   component.state_ = &s;
   bodies_.push_back(std::move(state));
@@ -292,6 +292,7 @@ void PhysicsSystem::attach(Collider& component) {
   }
   ShapeState& s = *slot;
   s.component = &component;
+  s.transform = &component.transform();
   s.kind = component.shape();
   s.pending = true;
   component.state_ = &s;
@@ -388,28 +389,16 @@ void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
   if (s.owner) s.owner->massDirty = true;
 }
 
-namespace {
-std::uint32_t differs(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
-}  // namespace
-
-// The usual case at a step, bit for bit: same owner, same placement, same settings. Anything
-// else goes through bindShape, which compares as it always has.
+// The usual case at a step: same owner, same placement, same settings. Anything else goes
+// through bindShape, which compares as it always has.
 bool PhysicsSystem::shapeUnchanged(const ShapeState& s) const {
-  if (!s.fixture || s.ownerEpoch != ownerEpoch_) return false;
-  const Collider& c = *s.component;
+  if (!s.fixture || s.ownerEpoch != ownerEpoch_ || s.component->settingsVersion_ != s.builtSettings) return false;
   if (const BodyState* o = s.owner) {
     if (!s.ownerIsSelf || !o->selfRelValid || s.builtRelVersion != o->selfRelVersion) return false;
-  } else if (!s.ownerCheckedAtRoot || !s.staticKey.same(c.transform())) {
+  } else if (!s.ownerCheckedAtRoot || !s.staticKey.same(*s.transform)) {
     return false;
   }
-  const ShapeSpec& b = s.builtSpec;
-  const std::uint32_t d = differs(c.offset_.x, b.offset.x) | differs(c.offset_.y, b.offset.y) |
-                          differs(c.size_.x, b.size.x) | differs(c.size_.y, b.size.y) | differs(c.radius_, b.radius) |
-                          differs(c.friction_, s.builtFriction) | differs(c.bounciness_, s.builtBounciness) |
-                          static_cast<std::uint32_t>(c.direction_ != b.direction) |
-                          static_cast<std::uint32_t>(c.isTrigger_ != s.builtTrigger) |
-                          static_cast<std::uint32_t>(c.object().layer() != s.layer);
-  return d == 0;
+  return s.component->object().layer() == s.layer;
 }
 
 // Places or rebuilds one collider's fixture from its component and transform. Called for every
@@ -507,6 +496,7 @@ void PhysicsSystem::bindShape(ShapeState& s) {
     s.layer = object.layer();
     s.fixture->Refilter();
   }
+  s.builtSettings = c.settingsVersion_;
 }
 
 void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel,
@@ -561,7 +551,7 @@ void PhysicsSystem::syncIn() {
   for (auto& bp : bodies_) {
     BodyState& s = *bp;
     if (!s.body) createBody(s);
-    const Transform& t = s.component->transform();
+    const Transform& t = *s.transform;
     if (!s.key.same(t)) {
       const glm::mat4 m = t.localToWorldMatrix();
       const Affine2 w = affineFromMatrix(m);
@@ -684,8 +674,13 @@ void PhysicsSystem::onEnd(b2Contact* contact) {
   if (trigger) {
     auto it = std::find(sensorTouching_.begin(), sensorTouching_.end(), contact);
     if (it != sensorTouching_.end()) {
-      *it = sensorTouching_.back();
-      sensorTouching_.pop_back();
+      if (sendingBatch_) {
+        *it = nullptr;
+        sensorHoles_ = true;
+      } else {
+        *it = sensorTouching_.back();
+        sensorTouching_.pop_back();
+      }
     }
   }
   if (silent_) return;
@@ -803,13 +798,6 @@ void PhysicsSystem::dispatch() {
   for (const Event& e : stepEvents_)
     if (e.kind == K::TriggerEnter) dispatching_.push_back(e);
   const std::size_t enters = dispatching_.size();
-  stays_.clear();
-  const std::uint64_t staysTaken = changes_;
-  for (b2Contact* contact : sensorTouching_) {
-    ShapeState* a = shapeOf(contact->GetFixtureA());
-    ShapeState* b = shapeOf(contact->GetFixtureB());
-    stays_.push_back({a, b, a->generation, b->generation});
-  }
   if (!stepEvents_.empty())
     for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
       for (const Event& e : stepEvents_)
@@ -822,18 +810,28 @@ void PhysicsSystem::dispatch() {
     const bool ending = e.kind == K::TriggerExit || e.kind == K::CollisionEnd;
     deliver(e, !ending);
   };
+  sendingBatch_ = true;
   for (dispatchIndex_ = 0; dispatchIndex_ < enters; ++dispatchIndex_) sendFromBatch(dispatchIndex_);
-  for (std::size_t i = 0; i < stays_.size(); ++i) {
-    const Pair p = stays_[i];
-    // The pairs come from Box2D's touching contacts, whose colliders are all in the world; only
-    // a change since the list was taken can have put one out of it.
-    assert(changes_ != staysTaken || pairLive(p));
-    if (changes_ != staysTaken && !pairLive(p)) continue;
-    deliverPair<static_cast<int>(K::TriggerStay)>(p.a->component, p.b->component, nullptr, &p);
+  // Stays: every trigger contact still touching. One that ends meanwhile leaves a null, and no
+  // contact begins outside the step, so the list only loses entries while it is walked. A contact
+  // still in it has both fixtures, so both colliders are in the world.
+  const std::size_t stays = sensorTouching_.size();
+  for (std::size_t i = 0; i < stays && i < sensorTouching_.size(); ++i) {  // a scene load empties it
+    b2Contact* contact = sensorTouching_[i];
+    if (!contact) continue;
+    ShapeState* a = shapeOf(contact->GetFixtureA());
+    ShapeState* b = shapeOf(contact->GetFixtureB());
+    const Pair p{a, b, a->generation, b->generation};
+    assert(pairLive(p));
+    deliverPair<static_cast<int>(K::TriggerStay)>(a->component, b->component, nullptr, &p);
   }
   for (; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) sendFromBatch(dispatchIndex_);
+  sendingBatch_ = false;
+  if (sensorHoles_) {
+    std::erase(sensorTouching_, nullptr);
+    sensorHoles_ = false;
+  }
   dispatching_.clear();
-  stays_.clear();
   dispatchIndex_ = 0;
   dispatchNow();
 }

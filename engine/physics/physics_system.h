@@ -55,6 +55,7 @@ struct PoseKey {
 
 struct BodyState {
   PhysicsBody* component = nullptr;
+  const Transform* transform = nullptr;  // the component's, which never changes
   BodyPtr body;
   // The object's placement as last seen or written, to notice moves made by code.
   Affine2 seen;
@@ -75,6 +76,7 @@ struct BodyState {
 // event can hold a raw slot and its generation and find out cheaply whether both still stand.
 struct ShapeState {
   Collider* component = nullptr;  // null while the slot is free
+  const Transform* transform = nullptr;  // the component's, which never changes
   ColliderShape kind = ColliderShape::Box;
   bool pending = false;           // attached, fixture not built yet
   b2Fixture* fixture = nullptr;   // owned by anchor's body
@@ -90,6 +92,7 @@ struct ShapeState {
   std::uint64_t builtRelVersion = 0;  // the owner's selfRelVersion builtRel came from, or 0
   bool builtTrigger = false;
   float builtFriction = -1, builtBounciness = -1;
+  std::uint64_t builtSettings = ~std::uint64_t{0};  // the component's settingsVersion_ as built
   int layer = 0;
   Affine2 staticSeen;  // static colliders: their object's placement when last placed
   PoseKey staticKey;   // the fields staticSeen was derived from
@@ -193,9 +196,12 @@ class PhysicsSystem : public System {
   std::vector<Event> stepEvents_;   // collected during the step
   std::vector<Event> nowEvents_;    // exits caused by disabling or destroying, sent at once
   std::vector<Event> dispatching_;  // the batch being sent (all but the stays)
-  std::vector<Pair> stays_;         // the stays of the batch, sent after its enters
   std::size_t dispatchIndex_ = 0;
-  std::vector<b2Contact*> sensorTouching_;  // touching contacts with a trigger, for stays
+  // Touching contacts with a trigger, for stays. While a batch is sent, ended ones leave a null
+  // in place, so that the stays in flight keep their order.
+  std::vector<b2Contact*> sensorTouching_;
+  bool sendingBatch_ = false;
+  bool sensorHoles_ = false;
   std::uint32_t nextGeneration_ = 1;
   // Moves whenever a generation does (a fixture made, dropped or rebuilt, a collider gone), so
   // dispatch re-checks a pair only after a callback that changed something.
