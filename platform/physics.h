@@ -74,6 +74,12 @@ class PhysicsBody : public Component {
  protected:
   void onEnable() override;
   void onDisable() override;
+  // The physics components never listen to contacts themselves (which lets dispatch pass them by).
+  void onTriggerEnter(Collider&) final {}
+  void onTriggerStay(Collider&) final {}
+  void onTriggerExit(Collider&) final {}
+  void onCollisionBegin(const Collision&) final {}
+  void onCollisionEnd(const Collision&) final {}
 
  private:
   friend class engine::PhysicsSystem;
@@ -123,6 +129,12 @@ class Collider : public Component {
  protected:
   void onEnable() override;
   void onDisable() override;
+  // The physics components never listen to contacts themselves (which lets dispatch pass them by).
+  void onTriggerEnter(Collider&) final {}
+  void onTriggerStay(Collider&) final {}
+  void onTriggerExit(Collider&) final {}
+  void onCollisionBegin(const Collision&) final {}
+  void onCollisionEnd(const Collision&) final {}
 
   // Every setting goes through here, so that the physics step can tell at a glance that none
   // changed since it last looked.

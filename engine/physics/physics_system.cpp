@@ -765,6 +765,9 @@ void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const 
     Collider* self = side == 0 ? a : b;
     Collider* other = side == 0 ? b : a;
     SceneObject& object = self->object();
+    // Skipped: the collider itself and a body on its object, whose handlers are final and empty.
+    const ShapeState* own = self->state_;
+    const Component* ownBody = own && own->ownerIsSelf ? own->owner->component : nullptr;
     [[maybe_unused]] Collision info;
     if constexpr (kind == K::CollisionBegin || kind == K::CollisionEnd) {
       info.collider = other;
@@ -781,6 +784,7 @@ void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const 
     const std::size_t count = components.size();
     for (std::size_t i = 0; i < count && i < components.size(); ++i) {
       Component& c = *components[i];
+      if (&c == self || &c == ownBody) continue;
       if (!HostAccess::live(c) || HostAccess::destroying(c) || (!check && !c.isActiveAndEnabled())) continue;
       if constexpr (kind == K::TriggerEnter) HostAccess::callTriggerEnter(c, *other);
       if constexpr (kind == K::TriggerStay) HostAccess::callTriggerStay(c, *other);

@@ -4,7 +4,7 @@
 
 #include <box2d/box2d.h>
 
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -30,26 +30,24 @@ using BodyPtr = std::unique_ptr<b2Body, BodyDeleter>;
 // placement, so equal fields mean "not moved" without building a matrix. Objects under a parent
 // never match and take the full path.
 struct PoseKey {
+  struct Fields {
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1, 1, 1};
+  };
+  static_assert(sizeof(Fields) == 10 * sizeof(float), "compared as plain bytes");
   bool valid = false;
-  Vec3 position{0, 0, 0};
-  Quat rotation{1, 0, 0, 0};
-  Vec3 scale{1, 1, 1};
+  Fields fields;
 
   // Bit for bit: cheaper than float compares, and anything else goes the full way.
   bool same(const Transform& t) const {
     if (!valid || t.parent()) return false;
-    const Vec3 p = t.localPosition(), s = t.localScale();
-    const Quat q = t.localRotation();
-    return (bits(p.x, position.x) | bits(p.y, position.y) | bits(p.z, position.z) | bits(q.w, rotation.w) |
-            bits(q.x, rotation.x) | bits(q.y, rotation.y) | bits(q.z, rotation.z) | bits(s.x, scale.x) |
-            bits(s.y, scale.y) | bits(s.z, scale.z)) == 0;
+    const Fields now{t.localPosition(), t.localRotation(), t.localScale()};
+    return std::memcmp(&now, &fields, sizeof(Fields)) == 0;
   }
-  static std::uint32_t bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
   void take(const Transform& t) {
     valid = !t.parent();
-    position = t.localPosition();
-    rotation = t.localRotation();
-    scale = t.localScale();
+    fields = {t.localPosition(), t.localRotation(), t.localScale()};
   }
 };
 
