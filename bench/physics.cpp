@@ -3,7 +3,8 @@
 // step, trigger enter/stay/exit handed to a counter, collision begins with their world manifold,
 // the poses of the bodies that moved read back, and the ray casts filtered by layer.
 //
-//   bench_physics                        Google Benchmark, wall time (compare the two as a ratio)
+//   bench_physics                        Google Benchmark, wall time (compare the medians as a ratio;
+//                                        repetitions run interleaved unless told otherwise)
 //   bench_physics --ticks N ours|box2d [--warmup W]
 //                                        W ticks (default: until every body sleeps), then N plain
 //                                        ticks, for valgrind's instruction counts (run two N and
@@ -298,11 +299,12 @@ void BM_Resting_Box2D(benchmark::State& state) { runResting<DirectWorld>(state);
 void BM_Resting_Ours(benchmark::State& state) { runResting<OurWorld>(state); }
 void BM_Settling_Box2D(benchmark::State& state) { runSettling<DirectWorld>(state); }
 void BM_Settling_Ours(benchmark::State& state) { runSettling<OurWorld>(state); }
-// Fixed iteration counts keep both worlds in the same state tick for tick.
-BENCHMARK(BM_Resting_Box2D)->Iterations(400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Resting_Ours)->Iterations(400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Settling_Box2D)->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Settling_Ours)->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// Fixed iteration counts keep both worlds in the same state tick for tick. The repetitions of
+// the two sides are interleaved (see main), so that a shared machine's load falls on both.
+BENCHMARK(BM_Resting_Box2D)->Iterations(400)->Repetitions(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Resting_Ours)->Iterations(400)->Repetitions(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Settling_Box2D)->Iterations(3)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Settling_Ours)->Iterations(3)->Repetitions(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -332,7 +334,12 @@ int main(int argc, char** argv) {
     }
     return sum == 12345.678 ? 1 : 0;
   }
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "interleaving") != nullptr; }))
+    args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -142,7 +142,7 @@ class Collider : public Component {
   void change(T& field, T value) {
     if (field == value) return;
     field = value;
-    ++settingsVersion_;
+    settingsChanged();
   }
 
   Vec2 size_{1, 1};
@@ -151,11 +151,11 @@ class Collider : public Component {
 
  private:
   friend class engine::PhysicsSystem;
+  void settingsChanged();
   Vec2 offset_{0, 0};
   bool isTrigger_ = false;
   float friction_ = 0.4f;
   float bounciness_ = 0;
-  std::uint64_t settingsVersion_ = 0;
   engine::ShapeState* state_ = nullptr;  // owned by the physics system
 };
 

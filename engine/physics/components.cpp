@@ -169,6 +169,10 @@ void Collider::onDisable() {
   if (auto* p = physics()) p->detach(*this);
 }
 
+void Collider::settingsChanged() {
+  if (state_) state_->settingsDirty = true;
+}
+
 PhysicsBody* Collider::attachedBody() const {
   if (state_) physics()->flushPending();
   return PhysicsSystem::bodyOf(*this);

@@ -149,7 +149,7 @@ void PhysicsSystem::releaseWorld() {
     }
     b->body.reset();
     b->key.valid = false;
-    b->selfRelValid = false;
+    invalidateSelfRel(*b);
     b->hasMove = false;
   }
   sensorTouching_.clear();
@@ -241,7 +241,7 @@ void PhysicsSystem::createBody(BodyState& s) {
   s.key.take(c.transform());
   s.seenZ = m[3][2];
   s.frame = rigidPart(s.seen);
-  s.selfRelValid = false;
+  invalidateSelfRel(s);
   b2BodyDef def;
   def.type = toB2(c.type_);
   def.position = toB2(s.frame.position);
@@ -292,6 +292,7 @@ void PhysicsSystem::attach(Collider& component) {
   }
   ShapeState& s = *slot;
   s.component = &component;
+  s.object = &component.object();
   s.transform = &component.transform();
   s.kind = component.shape();
   s.pending = true;
@@ -390,15 +391,16 @@ void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
 }
 
 // The usual case at a step: same owner, same placement, same settings. Anything else goes
-// through bindShape, which compares as it always has.
-bool PhysicsSystem::shapeUnchanged(const ShapeState& s) const {
-  if (!s.fixture || s.ownerEpoch != ownerEpoch_ || s.component->settingsVersion_ != s.builtSettings) return false;
+// through bindShape, which compares as it always has. Reads only the slot and the object.
+bool PhysicsSystem::shapeUnchanged(const ShapeState& s, bool relSettled) const {
+  if (!s.fixture || s.settingsDirty || s.ownerEpoch != ownerEpoch_) return false;
   if (const BodyState* o = s.owner) {
-    if (!s.ownerIsSelf || !o->selfRelValid || s.builtRelVersion != o->selfRelVersion) return false;
+    if (!s.ownerIsSelf) return false;
+    if (!relSettled && (!o->selfRelValid || s.builtRelVersion != o->selfRelVersion)) return false;
   } else if (!s.ownerCheckedAtRoot || !s.staticKey.same(*s.transform)) {
     return false;
   }
-  return s.component->object().layer() == s.layer;
+  return s.object->layer() == s.layer;
 }
 
 // Places or rebuilds one collider's fixture from its component and transform. Called for every
@@ -496,7 +498,7 @@ void PhysicsSystem::bindShape(ShapeState& s) {
     s.layer = object.layer();
     s.fixture->Refilter();
   }
-  s.builtSettings = c.settingsVersion_;
+  s.settingsDirty = false;
 }
 
 void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel,
@@ -560,7 +562,7 @@ void PhysicsSystem::syncIn() {
         s.seen = w;
         s.seenZ = m[3][2];
         s.frame = rigidPart(w);
-        s.selfRelValid = false;
+        invalidateSelfRel(s);
         s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
         s.body->SetAwake(true);
       }
@@ -575,10 +577,14 @@ void PhysicsSystem::syncIn() {
     }
   }
   anyPending_ = false;
+  // Every collider on its body's own object was placed against its body's current selfRel at
+  // the last pass or since; only a stale selfRel can have changed that.
+  const bool relSettled = relInvalidations_ == relInvalidationsSeen_;
   for (ShapeState* sp : shapes_) {
     sp->pending = false;
-    if (!shapeUnchanged(*sp)) bindShape(*sp);
+    if (!shapeUnchanged(*sp, relSettled)) bindShape(*sp);
   }
+  relInvalidationsSeen_ = relInvalidations_;
   for (auto& bp : bodies_) {
     if (bp->massDirty) updateMass(*bp);
   }
@@ -607,7 +613,7 @@ void PhysicsSystem::syncOut() {
     if (turned || t.parent()) {
       if (turned) {
         t.setRotation(glm::normalize(glm::angleAxis(turn, Vec3(0, 0, 1)) * t.rotation()));
-        s.selfRelValid = false;
+        invalidateSelfRel(s);
       }
       // Read back what the transform now says, so that rounding is not taken for a move by code
       // (which would teleport the body and keep it from ever sleeping).

@@ -51,20 +51,21 @@ struct PoseKey {
   }
 };
 
-struct BodyState {
-  PhysicsBody* component = nullptr;
+// What the step reads of every body each time comes first, in one cache line.
+struct alignas(64) BodyState {
   const Transform* transform = nullptr;  // the component's, which never changes
   BodyPtr body;
+  PoseKey key;  // the fields seen was derived from
+  bool hasMove = false;
+  bool selfRelValid = false;
+  bool massDirty = true;
+  PhysicsBody* component = nullptr;
   // The object's placement as last seen or written, to notice moves made by code.
   Affine2 seen;
-  PoseKey key;  // the fields seen was derived from
   float seenZ = 0;
   Frame2 frame;  // the body's frame this step
   Affine2 selfRel;  // its own object's placement in that frame (scale and mirror)
-  bool selfRelValid = false;
   std::uint64_t selfRelVersion = 0;  // unique per computed selfRel
-  bool massDirty = true;
-  bool hasMove = false;
   Vec2 moveTarget{0, 0};
   Vec2 moveVelocity{0, 0};
   Vec2 keptVelocity{0, 0};
@@ -72,28 +73,30 @@ struct BodyState {
 
 // One collider's place in the world. Slots are pooled for the system's lifetime, so a contact
 // event can hold a raw slot and its generation and find out cheaply whether both still stand.
-struct ShapeState {
-  Collider* component = nullptr;  // null while the slot is free
-  const Transform* transform = nullptr;  // the component's, which never changes
-  ColliderShape kind = ColliderShape::Box;
-  bool pending = false;           // attached, fixture not built yet
+// What the step's check reads comes first, in one cache line.
+struct alignas(64) ShapeState {
   b2Fixture* fixture = nullptr;   // owned by anchor's body
   BodyState* owner = nullptr;     // null: static, on its own static body
-  BodyPtr staticBody;             // for static colliders
+  const SceneObject* object = nullptr;   // the component's, which never changes
+  const Transform* transform = nullptr;  // the component's, which never changes
   std::uint64_t ownerEpoch = 0;
+  int layer = 0;
+  std::uint32_t generation = 0;     // bumped whenever the fixture is recreated or dropped
+  bool settingsDirty = true;        // a setting of the component changed since it was built
   bool ownerCheckedAtRoot = false;  // the object had no parent when its owner was looked up
   bool ownerIsSelf = false;         // the owner's body is on the collider's own object
-  std::uint32_t generation = 0;     // bumped whenever the fixture is recreated or dropped
+  bool pending = false;             // attached, fixture not built yet
+  Collider* component = nullptr;    // null while the slot is free
+  PoseKey staticKey;   // static colliders: the fields staticSeen was derived from
+  ColliderShape kind = ColliderShape::Box;
+  BodyPtr staticBody;  // for static colliders
   // What the fixture was built from; unchanged input costs nothing.
   ShapeSpec builtSpec;
   Affine2 builtRel;
   std::uint64_t builtRelVersion = 0;  // the owner's selfRelVersion builtRel came from, or 0
   bool builtTrigger = false;
   float builtFriction = -1, builtBounciness = -1;
-  std::uint64_t builtSettings = ~std::uint64_t{0};  // the component's settingsVersion_ as built
-  int layer = 0;
   Affine2 staticSeen;  // static colliders: their object's placement when last placed
-  PoseKey staticKey;   // the fields staticSeen was derived from
 };
 
 class PhysicsSystem : public System {
@@ -162,7 +165,11 @@ class PhysicsSystem : public System {
   void deliver(const Event& e, bool checkPair);
   template <int Kind>
   void deliverPair(Collider* a, Collider* b, const Event* e, const Pair* check);
-  bool shapeUnchanged(const ShapeState& s) const;
+  void invalidateSelfRel(BodyState& b) {
+    b.selfRelValid = false;
+    ++relInvalidations_;
+  }
+  bool shapeUnchanged(const ShapeState& s, bool relSettled) const;
   void createBody(BodyState& s);
   void bindPending();
   void bindShape(ShapeState& s);
@@ -189,6 +196,10 @@ class PhysicsSystem : public System {
   std::unordered_map<const SceneObject*, BodyState*> bodyByObject_;
   std::uint64_t ownerEpoch_ = 1;
   std::uint64_t relVersion_ = 0;
+  // Counts the times any body's selfRel went stale; while it stands still, colliders on their
+  // body's own object keep their placement without a look at the body.
+  std::uint64_t relInvalidations_ = 0;
+  std::uint64_t relInvalidationsSeen_ = ~std::uint64_t{0};
   bool anyPending_ = false;
 
   std::vector<Event> stepEvents_;   // collected during the step
