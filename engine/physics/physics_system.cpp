@@ -786,9 +786,10 @@ void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const 
       }
       info.relativeVelocity = side == 0 ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
     }
+    // Components a callback adds wait for the next event; only a callback can shorten the list.
     const auto& components = object.components();
-    const std::size_t count = components.size();
-    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+    std::size_t count = components.size();
+    for (std::size_t i = 0; i < count; ++i) {
       Component& c = *components[i];
       if (&c == self || &c == ownBody) continue;
       if (!HostAccess::live(c) || HostAccess::destroying(c) || (!check && !c.isActiveAndEnabled())) continue;
@@ -798,6 +799,7 @@ void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const 
       if constexpr (kind == K::CollisionBegin) HostAccess::callCollisionBegin(c, info);
       if constexpr (kind == K::CollisionEnd) HostAccess::callCollisionEnd(c, info);
       if (!stillLive()) return;
+      count = std::min(count, components.size());
     }
   }
 }
@@ -866,7 +868,7 @@ class ClosestRay : public b2RayCastCallback {
   explicit ClosestRay(LayerMask mask) : mask_(mask) {}
   float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
     ShapeState* s = shapeOf(fixture);
-    if (!mask_.contains(s->component->object().layer())) return -1;
+    if (!mask_.contains(s->object->layer())) return -1;
     // Box2D already skips shapes that contain the ray's start.
     hit_ = s;
     point_ = point;
