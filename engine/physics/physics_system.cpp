@@ -804,6 +804,29 @@ void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const 
   }
 }
 
+// A stay is the most frequent event by far: deliverPair's rules, read from the slots alone.
+void PhysicsSystem::sendStay(ShapeState& a, ShapeState& b) {
+  const Pair pair{&a, &b, a.generation, b.generation};
+  assert(pairLive(pair));
+  const std::uint64_t seen = changes_;
+  for (int side = 0; side < 2; ++side) {
+    if (side == 1 && changes_ != seen && !pairLive(pair)) return;
+    const ShapeState& own = side == 0 ? a : b;
+    Collider* self = own.component;
+    Collider& other = *(side == 0 ? b : a).component;
+    const Component* ownBody = own.ownerIsSelf ? own.owner->component : nullptr;
+    const auto& components = own.object->components();
+    std::size_t count = components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Component& c = *components[i];
+      if (&c == self || &c == ownBody || !HostAccess::live(c) || HostAccess::destroying(c)) continue;
+      HostAccess::callTriggerStay(c, other);
+      if (changes_ != seen && !pairLive(pair)) return;
+      count = std::min(count, components.size());
+    }
+  }
+}
+
 void PhysicsSystem::dispatch() {
   using K = Event::Kind;
   dispatching_.clear();
@@ -831,11 +854,7 @@ void PhysicsSystem::dispatch() {
   for (std::size_t i = 0; i < stays && i < sensorTouching_.size(); ++i) {  // a scene load empties it
     b2Contact* contact = sensorTouching_[i];
     if (!contact) continue;
-    ShapeState* a = shapeOf(contact->GetFixtureA());
-    ShapeState* b = shapeOf(contact->GetFixtureB());
-    const Pair p{a, b, a->generation, b->generation};
-    assert(pairLive(p));
-    deliverPair<static_cast<int>(K::TriggerStay)>(a->component, b->component, nullptr, &p);
+    sendStay(*shapeOf(contact->GetFixtureA()), *shapeOf(contact->GetFixtureB()));
   }
   for (; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) sendFromBatch(dispatchIndex_);
   sendingBatch_ = false;

@@ -170,6 +170,7 @@ class PhysicsSystem : public System {
     ++relInvalidations_;
   }
   bool shapeUnchanged(const ShapeState& s, bool relSettled) const;
+  void sendStay(ShapeState& a, ShapeState& b);
   void createBody(BodyState& s);
   void bindPending();
   void bindShape(ShapeState& s);
