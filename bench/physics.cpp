@@ -10,8 +10,11 @@
 //                                        ticks, for valgrind's instruction counts (run two N and
 //                                        subtract, so that start-up and warm-up drop out)
 
+#include "platform/physics.h"
+
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,12 +28,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/host/runtime.h"
 #include "engine/physics/physics_system.h"
 #include "engine/setup.h"
-#include "platform/physics.h"
 
 // Heap allocations made through operator new (ours; Box2D allocates with malloc). GCC flags
 // the malloc/free pair once it inlines these replacements into the static initialisers.
@@ -317,10 +317,11 @@ int main(int argc, char** argv) {
       for (int i = 0; i < warmup + n; ++i) w.tick();
       if (std::getenv("TARVOK_BENCH_VERBOSE")) {
         int awake = 0, contacts = 0;
-        for (b2Body* b = w.b2world().GetBodyList(); b; b = b->GetNext()) awake += b->IsAwake() && b->GetType() == b2_dynamicBody;
+        for (b2Body* b = w.b2world().GetBodyList(); b; b = b->GetNext())
+          awake += b->IsAwake() && b->GetType() == b2_dynamicBody;
         for (b2Contact* c = w.b2world().GetContactList(); c; c = c->GetNext()) contacts += c->IsTouching();
-        std::fprintf(stderr, "awake dynamic bodies %d, touching contacts %d, trigger events %ld, ray hit sum %.3f\n", awake,
-                     contacts, w.events(), w.hitSum);
+        std::fprintf(stderr, "awake dynamic bodies %d, touching contacts %d, trigger events %ld, ray hit sum %.3f\n",
+                     awake, contacts, w.events(), w.hitSum);
       }
       return w.hitSum;
     };

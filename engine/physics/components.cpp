@@ -107,7 +107,7 @@ Vec2 PhysicsBody::position() const {
 
 void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
   if (!state_ || !state_->body) return;  // a body out of the world feels nothing
-  physics()->flushPending();  // its colliders give it its mass and centre
+  physics()->flushPending();             // its colliders give it its mass and centre
   if (mode == ForceMode::Force)
     state_->body->ApplyForceToCenter(toB2(force), true);
   else

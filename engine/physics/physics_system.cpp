@@ -30,13 +30,15 @@ bool samePlacement(const Affine2& x, const Affine2& y) {
 
 b2BodyType toB2(BodyType t) {
   switch (t) {
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Dynamic: break;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Dynamic:
+      break;
   }
   return b2_dynamicBody;
 }
-
 
 void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
   p.m_count = g.count;
@@ -199,8 +201,8 @@ void PhysicsSystem::loadMatrix() {
   try {
     matrix_ = CollisionMatrix::fromJson(ContentLoader::readJson(file), runtime_.layers());
   } catch (const ContentError& e) {
-    logError("physics", "{}: at \"{}\": expected {}; every layer collides with every layer", file.string(),
-             e.pointer(), e.expected());
+    logError("physics", "{}: at \"{}\": expected {}; every layer collides with every layer", file.string(), e.pointer(),
+             e.expected());
   } catch (const std::exception& e) {
     logError("physics", "{}; every layer collides with every layer", e.what());
   }
@@ -478,7 +480,8 @@ void PhysicsSystem::bindShape(ShapeState& s) {
     placed = true;
     if (relVersion) s.builtRelVersion = relVersion;  // rounding only: no need to compare again
   }
-  if (!s.fixture || !placed || !(spec == s.builtSpec)) rebuildFixture(s, *anchor, spec, placed ? s.builtRel : rel, relVersion);
+  if (!s.fixture || !placed || !(spec == s.builtSpec))
+    rebuildFixture(s, *anchor, spec, placed ? s.builtRel : rel, relVersion);
   const bool trigger = c.isTrigger_;
   if (trigger != s.builtTrigger) {
     s.fixture->SetSensor(trigger);
@@ -598,7 +601,8 @@ void PhysicsSystem::syncOut() {
     if (s.hasMove) {
       s.hasMove = false;
       const Vec2 v = fromB2(b->GetLinearVelocity());
-      b->SetLinearVelocity(toB2(b->GetType() == b2_kinematicBody ? s.keptVelocity : v - s.moveVelocity + s.keptVelocity));
+      b->SetLinearVelocity(
+          toB2(b->GetType() == b2_kinematicBody ? s.keptVelocity : v - s.moveVelocity + s.keptVelocity));
     } else if (!b->IsAwake()) {
       continue;
     }
@@ -695,7 +699,8 @@ void PhysicsSystem::onEnd(b2Contact* contact) {
     // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
     for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
       Event& pending = dispatching_[i];
-      if (pending.cancelled || (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
+      if (pending.cancelled ||
+          (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
         continue;
       const Pair& q = pending.pair;
       const bool same = (q.a == pair.a && q.b == pair.b && q.genA == pair.genA && q.genB == pair.genB) ||
@@ -724,7 +729,9 @@ bool PhysicsSystem::pairLive(const Pair& p) const {
          p.b->component->isActiveAndEnabled();
 }
 
-PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) { return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr; }
+PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) {
+  return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr;
+}
 
 void PhysicsSystem::deliver(const Event& e, bool checkPair) {
   Collider* a;
@@ -743,11 +750,21 @@ void PhysicsSystem::deliver(const Event& e, bool checkPair) {
   }
   using K = Event::Kind;
   switch (e.kind) {
-    case K::TriggerEnter: deliverPair<static_cast<int>(K::TriggerEnter)>(a, b, &e, check); break;
-    case K::TriggerStay: deliverPair<static_cast<int>(K::TriggerStay)>(a, b, &e, check); break;
-    case K::TriggerExit: deliverPair<static_cast<int>(K::TriggerExit)>(a, b, &e, check); break;
-    case K::CollisionBegin: deliverPair<static_cast<int>(K::CollisionBegin)>(a, b, &e, check); break;
-    case K::CollisionEnd: deliverPair<static_cast<int>(K::CollisionEnd)>(a, b, &e, check); break;
+    case K::TriggerEnter:
+      deliverPair<static_cast<int>(K::TriggerEnter)>(a, b, &e, check);
+      break;
+    case K::TriggerStay:
+      deliverPair<static_cast<int>(K::TriggerStay)>(a, b, &e, check);
+      break;
+    case K::TriggerExit:
+      deliverPair<static_cast<int>(K::TriggerExit)>(a, b, &e, check);
+      break;
+    case K::CollisionBegin:
+      deliverPair<static_cast<int>(K::CollisionBegin)>(a, b, &e, check);
+      break;
+    case K::CollisionEnd:
+      deliverPair<static_cast<int>(K::CollisionEnd)>(a, b, &e, check);
+      break;
   }
 }
 

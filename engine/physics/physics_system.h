@@ -4,8 +4,8 @@
 
 #include <box2d/box2d.h>
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -63,8 +63,8 @@ struct alignas(64) BodyState {
   // The object's placement as last seen or written, to notice moves made by code.
   Affine2 seen;
   float seenZ = 0;
-  Frame2 frame;  // the body's frame this step
-  Affine2 selfRel;  // its own object's placement in that frame (scale and mirror)
+  Frame2 frame;                      // the body's frame this step
+  Affine2 selfRel;                   // its own object's placement in that frame (scale and mirror)
   std::uint64_t selfRelVersion = 0;  // unique per computed selfRel
   Vec2 moveTarget{0, 0};
   Vec2 moveVelocity{0, 0};
@@ -75,8 +75,8 @@ struct alignas(64) BodyState {
 // event can hold a raw slot and its generation and find out cheaply whether both still stand.
 // What the step's check reads comes first, in one cache line.
 struct alignas(64) ShapeState {
-  b2Fixture* fixture = nullptr;   // owned by anchor's body
-  BodyState* owner = nullptr;     // null: static, on its own static body
+  b2Fixture* fixture = nullptr;          // owned by anchor's body
+  BodyState* owner = nullptr;            // null: static, on its own static body
   const SceneObject* object = nullptr;   // the component's, which never changes
   const Transform* transform = nullptr;  // the component's, which never changes
   std::uint64_t ownerEpoch = 0;
@@ -87,7 +87,7 @@ struct alignas(64) ShapeState {
   bool ownerIsSelf = false;         // the owner's body is on the collider's own object
   bool pending = false;             // attached, fixture not built yet
   Collider* component = nullptr;    // null while the slot is free
-  PoseKey staticKey;   // static colliders: the fields staticSeen was derived from
+  PoseKey staticKey;                // static colliders: the fields staticSeen was derived from
   ColliderShape kind = ColliderShape::Box;
   BodyPtr staticBody;  // for static colliders
   // What the fixture was built from; unchanged input costs nothing.

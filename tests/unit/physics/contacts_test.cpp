@@ -156,7 +156,7 @@ TEST_F(ContactsTest, DestroyingAndCreatingObjectsInsideContactCallbacksIsSafe) {
   }
   steps(60);
   EXPECT_EQ(spawned, 3);
-  EXPECT_EQ(zoneLog->exits, 3);  // each destroyed object left the zone
+  EXPECT_EQ(zoneLog->exits, 3);                      // each destroyed object left the zone
   EXPECT_EQ(findAllWithTag("Untagged").size(), 5u);  // floor, zone and the three spawned
 }
 
@@ -223,7 +223,7 @@ TEST_F(ContactsTest, ASceneSwitchSendsNoContactCallbacks) {
 
   rt_.loadScene(R"({"objects": []})");
   EXPECT_TRUE(log.empty()) << log.front();  // neither the dying objects nor the hero hear exits
-  steps(3);  // the hero falls through the empty new scene
+  steps(3);                                 // the hero falls through the empty new scene
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
