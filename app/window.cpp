@@ -1,10 +1,13 @@
 #include "app/window.h"
 
+#include "engine/backend/sdl/sdl_backend.h"
+
 namespace tarvok::runner {
 
-std::unique_ptr<engine::Backend> makeWindowBackend(const WindowRequest&, std::string& error) {
-  error = "this build has no window backend yet; run with --headless";
-  return nullptr;
+std::unique_ptr<engine::Backend> makeWindowBackend(const WindowRequest& request, std::string& error) {
+  engine::SdlOptions options;
+  options.fullscreen = request.fullscreen;
+  return engine::makeSdlBackend(options, error);
 }
 
 }  // namespace tarvok::runner

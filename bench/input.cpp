@@ -1,6 +1,9 @@
-// Input polling and the touch registry update, next to an empty 60 Hz frame budget: the whole
-// step-1 work of a frame (the shipped map, a gamepad and held keys, the registry rolled over)
-// against a baseline loop that only clears the input state.
+// Input polling and the touch registry update next to a frame:
+//  - InputFrame: the whole step-1 work of a frame (the shipped map, a gamepad and held keys, the
+//    registry rolled over);
+//  - LevelFrame: one whole engine frame (input included) of a small level, 300 objects with a
+//    ticking component each; InputFrame / LevelFrame is the input's share of a frame;
+//  - ClearOnly: clearing the input state, the floor under InputFrame.
 
 #include "platform/input.h"
 
@@ -8,7 +11,11 @@
 
 #include <filesystem>
 
+#include "core/game_types.h"
+#include "engine/host/log_sink.h"
+#include "engine/host/runtime.h"
 #include "engine/input/input_system.h"
+#include "engine/setup.h"
 #include "platform/touch.h"
 
 namespace {
@@ -53,6 +60,29 @@ void BM_InputFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InputFrame);
+
+struct Ticker : Component {
+  int ticks = 0;
+  static void describe(TypeBuilder<Ticker>&) {}
+  void frameTick() override { ++ticks; }
+};
+
+void BM_LevelFrame(benchmark::State& state) {
+  setStderrLogLevel(LogLevel::Error);
+  registerGameTypes(types());
+  RuntimeConfig config;
+  config.contentRoot = TARVOK_BENCH_CONTENT;
+  Runtime rt(config);
+  installEngine(rt);
+  for (int i = 0; i < 300; ++i) createObject("o").addComponent<Ticker>();
+  InputState::press(rt.input().keys["right"], true);
+  rt.frame(1 / 60.f);
+  for (auto _ : state) {
+    rt.input().beginFrame();
+    rt.frame(1 / 60.f);
+  }
+}
+BENCHMARK(BM_LevelFrame);
 
 }  // namespace
 

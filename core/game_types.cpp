@@ -1,12 +1,18 @@
 #include "core/game_types.h"
 
+#include "core/audio_manager.h"
 #include "core/int_variable.h"
+#include "core/levels_info.h"
+#include "core/options.h"
 #include "platform/registry.h"
 
 namespace tarvok {
 
 void registerGameTypes(TypeRegistry& registry) {
+  registry.component<AudioManager>("AudioManager");
   registry.asset<IntVariable>("IntVariable");
+  registry.asset<Options>("Options");
+  registry.asset<LevelsInfo>("LevelsInfo");
 }
 
 }  // namespace tarvok

@@ -4,6 +4,10 @@
 #include "engine/host/runtime.h"
 #include "engine/input/install.h"
 #include "engine/physics/install.h"
+#include "engine/render/install.h"
+#include "engine/services/install.h"
+#include "engine/store/install.h"
+#include "engine/tween/install.h"
 
 namespace tarvok::engine {
 
@@ -12,6 +16,10 @@ void installEngine(Runtime& runtime) {
   installInput(runtime);
   installPhysics(runtime);
   installAudio(runtime);
+  installTween(runtime);
+  installStore(runtime);
+  installGameServices(runtime);
+  installRender(runtime);
 }
 
 }  // namespace tarvok::engine

@@ -94,8 +94,8 @@ class InputPlayer {
   ControllerType lastActive_ = ControllerType::None;
 };
 
-// The player with this id (the game uses 0). Every id has a player; only the ones the input map
-// feeds ever read anything.
+// The player with this id (the game uses 0). Every id has a player, valid for the whole run; only
+// player 0 is fed by the input map and the gamepads.
 InputPlayer& inputPlayer(int id);
 // The controller type used last by any player.
 ControllerType lastActiveController();

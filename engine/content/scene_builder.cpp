@@ -78,15 +78,16 @@ const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     
   throw FileError(file, ContentError(std::move(expected), pointer));
 }
 
-Vec3 vectorAt(const Json& j, const std::filesystem::path& file, const std::string& ptr, float defaultZ,
-              bool allowNumber) {
+// ptr + key names the value; the two are joined only when there is something to report.
+Vec3 vectorAt(const Json& j, const std::filesystem::path& file, const std::string& ptr, const char* key,
+              float defaultZ, bool allowNumber) {
   if (allowNumber && j.is_number()) {
     const float v = j.get<float>();
     return {v, v, v};
   }
   if (!j.is_array() || (j.size() != 2 && j.size() != 3) || !j[0].is_number() || !j[1].is_number() ||
       (j.size() == 3 && !j[2].is_number()))
-    fail(file, ptr, "a vector [x, y] or [x, y, z]");
+    fail(file, ptr + key, "a vector [x, y] or [x, y, z]");
   return {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : defaultZ};
 }
 
@@ -106,6 +107,7 @@ class Builder {
              "one of id, name, template, active, tag, layer, position, rotation, scale, components, children");
     }
     SceneObject* o = nullptr;
+    std::size_t templateComponents = 0;  // components the template gave the object
     if (j.contains("template")) {
       const Json& tj = j["template"];
       if (!tj.is_string()) fail(file, ptr + "/template", "a template path");
@@ -116,6 +118,7 @@ class Builder {
         throw FileError(file, ContentError(e.expected(), ptr + "/template" + e.pointer()));
       }
       o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1);
+      templateComponents = o->components().size();
     } else {
       if (!j.contains("name") || !j["name"].is_string()) fail(file, ptr + "/name", "a name string");
       o = &HostAccess::newObject(scene_, j["name"].get<std::string>());
@@ -146,14 +149,15 @@ class Builder {
       o->setLayer(layer);
     }
     Transform& t = o->transform();
-    if (j.contains("position")) t.setLocalPosition(vectorAt(j["position"], file, ptr + "/position", 0, false));
+    if (j.contains("position")) t.setLocalPosition(vectorAt(j["position"], file, ptr, "/position", 0, false));
     if (j.contains("rotation")) {
       const Json& r = j["rotation"];
       t.setLocalEulerAngles(r.is_number() ? Vec3(0, 0, r.get<float>())
-                                          : vectorAt(r, file, ptr + "/rotation", 0, false));
+                                          : vectorAt(r, file, ptr, "/rotation", 0, false));
     }
-    if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr + "/scale", 1, true));
-    if (j.contains("components")) addComponents(*o, j["components"], ptr + "/components", scope, file);
+    if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr, "/scale", 1, true));
+    if (j.contains("components"))
+      addComponents(*o, j["components"], ptr, scope, file, templateComponents);
     if (j.contains("children")) {
       const Json& cj = j["children"];
       if (!cj.is_array()) fail(file, ptr + "/children", "an array of objects");
@@ -169,12 +173,12 @@ class Builder {
       const TypeInfo* type = p.component->typeInfo();
       for (const auto& [key, value] : p.fields->items()) {
         const FieldInfo* f = type->field(key);
-        const std::string ptr = p.pointer + "/" + ContentError::escape(key);
-        if (!f || f->readOnly) fail(*p.file, ptr, "a field of " + type->name + ", not \"" + key + "\"");
+        auto where = [&] { return p.pointer + "/" + ContentError::escape(key); };
+        if (!f || f->readOnly) fail(*p.file, where(), "a field of " + type->name + ", not \"" + key + "\"");
         try {
           f->load(p.component, value, ctx);
         } catch (const ContentError& e) {
-          throw FileError(*p.file, ContentError(e.expected(), ptr + e.pointer()));
+          throw FileError(*p.file, ContentError(e.expected(), where() + e.pointer()));
         }
       }
     }
@@ -182,44 +186,50 @@ class Builder {
   }
 
  private:
-  void addComponents(SceneObject& o, const Json& list, const std::string& ptr, IdScope& scope,
-                     const std::filesystem::path& file) {
-    if (!list.is_array()) fail(file, ptr, "an array of components");
+  void addComponents(SceneObject& o, const Json& list, const std::string& objectPtr, IdScope& scope,
+                     const std::filesystem::path& file, std::size_t templateComponents) {
+    if (!list.is_array()) fail(file, objectPtr + "/components", "an array of components");
+    std::vector<bool> overridden(templateComponents, false);
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Json& cj = list[i];
-      const std::string cptr = ptr + "/" + std::to_string(i);
-      if (!cj.is_object()) fail(file, cptr, "a component object");
+      // The component's pointer, made only for an error or the fields' second pass.
+      auto at = [&](std::string_view tail) {
+        return objectPtr + "/components/" + std::to_string(i) + std::string(tail);
+      };
+      if (!cj.is_object()) fail(file, at(""), "a component object");
       for (const auto& [key, value] : cj.items()) {
         if (key != "type" && key != "id" && key != "enabled" && key != "fields")
-          fail(file, cptr + "/" + ContentError::escape(key), "one of type, id, enabled, fields");
+          fail(file, at("/" + ContentError::escape(key)), "one of type, id, enabled, fields");
       }
-      if (!cj.contains("type") || !cj["type"].is_string()) fail(file, cptr + "/type", "a component type name");
+      if (!cj.contains("type") || !cj["type"].is_string()) fail(file, at("/type"), "a component type name");
       const std::string typeName = cj["type"].get<std::string>();
       const TypeInfo* type = types().find(typeName);
       if (!type || type->kind != TypeKind::Component)
-        fail(file, cptr + "/type", "a registered component type, not \"" + typeName + "\"");
-      // On a template instance, a component of a type the template already has is overridden.
+        fail(file, at("/type"), "a registered component type, not \"" + typeName + "\"");
+      // On a template instance, an entry overrides the template's first component of its type
+      // that no earlier entry overrode; other entries add components.
       Component* c = nullptr;
-      for (const auto& existing : o.components()) {
-        if (existing->typeInfo() == type) {
-          c = existing.get();
+      for (std::size_t k = 0; k < templateComponents; ++k) {
+        if (!overridden[k] && o.components()[k]->typeInfo() == type) {
+          overridden[k] = true;
+          c = o.components()[k].get();
           break;
         }
       }
       if (!c) c = o.addComponent(typeName);
       if (cj.contains("enabled")) {
-        if (!cj["enabled"].is_boolean()) fail(file, cptr + "/enabled", "a boolean");
+        if (!cj["enabled"].is_boolean()) fail(file, at("/enabled"), "a boolean");
         HostAccess::setEnabledFlag(*c, cj["enabled"].get<bool>());
       }
       if (cj.contains("id")) {
-        if (!cj["id"].is_string()) fail(file, cptr + "/id", "an id string");
+        if (!cj["id"].is_string()) fail(file, at("/id"), "an id string");
         const std::string id = cj["id"].get<std::string>();
         if (scope.objects.contains(id) || !scope.components.emplace(id, c).second)
-          fail(file, cptr + "/id", "an id not used before in this file, not \"" + id + "\"");
+          fail(file, at("/id"), "an id not used before in this file, not \"" + id + "\"");
       }
       if (cj.contains("fields")) {
-        if (!cj["fields"].is_object()) fail(file, cptr + "/fields", "an object of field values");
-        pending_.push_back({c, &cj["fields"], cptr + "/fields", &scope, &file});
+        if (!cj["fields"].is_object()) fail(file, at("/fields"), "an object of field values");
+        pending_.push_back({c, &cj["fields"], at("/fields"), &scope, &file});
       }
     }
   }

@@ -49,6 +49,11 @@ class InputAccess {
     return g;
   }
   static void advance(Gamepad& g, float seconds) { g.advance(seconds); }
+  static void reset(InputPlayer& p) {
+    p.actions_.clear();
+    p.gamepads_.clear();
+    p.lastActive_ = ControllerType::None;
+  }
 };
 
 }  // namespace engine
@@ -152,7 +157,8 @@ ControllerType lastActiveController() { return gLastActive; }
 namespace engine {
 
 void resetInputPlayers() {
-  players().clear();
+  // Players stay where they are: components keep references to them.
+  for (auto& [id, p] : players()) InputAccess::reset(*p);
   gLastActive = ControllerType::None;
 }
 
@@ -160,14 +166,47 @@ namespace {
 
 using ButtonMap = std::map<std::string, ButtonState, std::less<>>;
 
-bool active(const ButtonMap& buttons, const std::string& name) {
-  auto it = buttons.find(name);
-  return it != buttons.end() && (it->second.held || it->second.pressedThisFrame);
+// The names held (or tapped) this frame: usually none or a few, so bindings test against this short
+// list instead of looking every bound name up.
+using ActiveNames = std::vector<std::string_view>;
+
+void collectActive(const ButtonMap& buttons, ActiveNames& out) {
+  out.clear();
+  for (const auto& [name, b] : buttons) {
+    if (b.held || b.pressedThisFrame) out.push_back(name);
+  }
 }
 
-bool anyActive(const ButtonMap& buttons, const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return active(buttons, n); });
+bool anyActive(const ActiveNames& active, const std::vector<std::string>& names) {
+  for (std::string_view a : active) {
+    for (const auto& n : names) {
+      if (a == n) return true;
+    }
+  }
+  return false;
 }
+
+struct PadFrame {
+  const GamepadInput* pad;
+  ActiveNames buttons;
+};
+
+// What the bindings read this frame.
+struct FrameView {
+  ActiveNames keys;
+  std::vector<PadFrame> pads;
+
+  void collect(const InputState& in) {
+    collectActive(in.keys, keys);
+    pads.resize(in.gamepads.size());
+    std::size_t i = 0;
+    for (const auto& [id, pad] : in.gamepads) {
+      pads[i].pad = &pad;
+      collectActive(pad.buttons, pads[i].buttons);
+      ++i;
+    }
+  }
+};
 
 float applyDeadZone(float v, float deadZone) {
   const float a = std::fabs(v);
@@ -191,23 +230,23 @@ struct Reading {
   bool held = false;
 };
 
-Reading read(const ActionBinding& b, const InputState& in, float deadZone) {
+Reading read(const ActionBinding& b, const FrameView& in, float deadZone) {
   Reading r;
   if (b.kind == BindingKind::Axis) {
     const float keys = (anyActive(in.keys, b.keys) ? 1.0f : 0.0f) - (anyActive(in.keys, b.negativeKeys) ? 1.0f : 0.0f);
     strongest(r.value, keys);
-    for (const auto& [id, pad] : in.gamepads) {
+    for (const PadFrame& pad : in.pads) {
       strongest(r.value, (anyActive(pad.buttons, b.buttons) ? 1.0f : 0.0f) -
                              (anyActive(pad.buttons, b.negativeButtons) ? 1.0f : 0.0f));
-      for (const auto& axis : b.axes) strongest(r.value, applyDeadZone(rawAxis(pad, axis), deadZone));
+      for (const auto& axis : b.axes) strongest(r.value, applyDeadZone(rawAxis(*pad.pad, axis), deadZone));
     }
     r.value = std::clamp(r.value, -1.0f, 1.0f);
     r.held = r.value != 0;
   } else {
     r.held = anyActive(in.keys, b.keys);
-    for (const auto& [id, pad] : in.gamepads) {
+    for (const PadFrame& pad : in.pads) {
       r.held = r.held || anyActive(pad.buttons, b.buttons);
-      for (const auto& axis : b.axes) r.held = r.held || rawAxis(pad, axis) > 0.5f;
+      for (const auto& axis : b.axes) r.held = r.held || rawAxis(*pad.pad, axis) > 0.5f;
     }
     r.value = r.held ? 1.0f : 0.0f;
   }
@@ -294,10 +333,12 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
   for (auto& g : pads) InputAccess::advance(*g, unscaledDeltaTime);
 
   // Actions from devices, then the script's values over them.
+  thread_local FrameView view;  // reused: no allocation in a steady frame
+  view.collect(in);
   auto& actions = InputAccess::actions(player);
   for (const auto& binding : map_.actions) {
     if (in.actionAxes.contains(binding.name) || in.actionButtons.contains(binding.name)) continue;
-    const Reading r = read(binding, in, map_.deadZone);
+    const Reading r = read(binding, view, map_.deadZone);
     setAction(actions[binding.name], r.value, r.held);
   }
   for (const auto& [name, v] : in.actionAxes) {
@@ -318,7 +359,7 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
   // Touch names fed by keys and gamepads, then the script's touch values.
   TouchRegistry& touch = touchInput();
   for (const auto& binding : map_.touch) {
-    const Reading r = read(binding, in, map_.deadZone);
+    const Reading r = read(binding, view, map_.deadZone);
     if (binding.kind == BindingKind::Button) {
       bool& wasHeld = touchHeld_[binding.name];
       if (r.held && !wasHeld) touch.setButtonDown(binding.name);

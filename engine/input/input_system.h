@@ -33,7 +33,8 @@ class InputSystem : public System {
   std::map<std::string, float, std::less<>> touchValue_;  // per map-fed touch axis: value last written
 };
 
-// Forgets every player (their actions and gamepads) and the last active controller.
+// Forgets what every player knows (actions, gamepads, last controller); the players themselves
+// stay, so references to them remain valid.
 void resetInputPlayers();
 
 }  // namespace tarvok::engine

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/int_variable.h"
 #include "platform/host.h"
 #include "platform/registry.h"
 
@@ -23,6 +24,7 @@ class Recorder : public Component {
   Ref<Recorder> buddy;
   TemplateRef spawn;
   std::vector<Vec2> points;
+  IntVariable* counter = nullptr;
 
   static void describe(TypeBuilder<Recorder>& t) {
     t.field("label", &Recorder::label)
@@ -30,7 +32,8 @@ class Recorder : public Component {
         .field("target", &Recorder::target)
         .field("buddy", &Recorder::buddy)
         .field("spawn", &Recorder::spawn)
-        .field("points", &Recorder::points);
+        .field("points", &Recorder::points)
+        .field("counter", &Recorder::counter);
     t.method("Ping", &Recorder::Ping);
   }
   void Ping() {

@@ -68,3 +68,35 @@ TEST(Random, ReseedingRepeatsTheSequence) {
 
 }  // namespace
 }  // namespace tarvok
+
+#include "tests/support/test_runtime.h"
+
+namespace tarvok::testing {
+namespace {
+
+TEST(Application, HeadlessRecordsAddressesAndQuitRequests) {
+  TestRuntime rt;
+  EXPECT_FALSE(rt->app().quitting());
+  app().openUrl("https://example.org/tarvok");
+  app().quit();
+  EXPECT_TRUE(rt->app().quitting());
+  ASSERT_EQ(rt->outside().openedUrls.size(), 1u);
+  EXPECT_EQ(rt->outside().openedUrls[0], "https://example.org/tarvok");
+}
+
+TEST(Application, TimeScaleFreezesScaledTimeOnly) {
+  TestRuntime rt;
+  rt.loadObjects("[]");
+  rt.frames(10, 0.02f);
+  rt->app().setTimeScale(0);
+  rt.frames(10, 0.02f);
+  EXPECT_NEAR(rt->app().time(), 0.2, 1e-5);
+  EXPECT_NEAR(rt->app().unscaledTime(), 0.4, 1e-5);
+  EXPECT_EQ(rt->app().deltaTime(), 0.0f);
+  EXPECT_FLOAT_EQ(rt->app().unscaledDeltaTime(), 0.02f);
+  rt->app().setTimeScale(-3);
+  EXPECT_EQ(rt->app().timeScale(), 0.0f) << "a negative scale reads as 0";
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -254,3 +254,25 @@ TEST_F(InputPlayers, DumpShowsPlayersGamepadsAndTouchState) {
 
 }  // namespace
 }  // namespace tarvok::engine
+
+namespace tarvok::engine {
+namespace {
+
+TEST(InputPlayerLifetime, APlayerOutlivesTheInputSystemThatFedIt) {
+  InputPlayer* kept = nullptr;
+  {
+    InputSystem system(parseInputMap(Json::parse(R"({"actions": {"Jump": {"kind": "button", "keys": ["space"]}}})")));
+    InputState s;
+    InputState::press(s.keys["space"], true);
+    system.update(s, 1.0f / 60);
+    kept = &inputPlayer(0);
+    EXPECT_TRUE(kept->getButton("Jump"));
+  }
+  // A component that kept its player across the end of a run reads a quiet player, not freed memory.
+  EXPECT_EQ(kept, &inputPlayer(0));
+  EXPECT_FALSE(kept->getButton("Jump"));
+  EXPECT_EQ(kept->lastActiveController(), ControllerType::None);
+}
+
+}  // namespace
+}  // namespace tarvok::engine

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Sprite drawing against SDL's own sprite test (testsprite2, Debian package libsdl2-tests), in
+# the same run, under one virtual X server, both with the software rasterizer on 4 threads, the
+# same 1280x720 window, the same picture (SDL's icon.bmp) and no vsync. Prints both sides' frame
+# rates, our draw calls per frame, and the time to the first frame against a bare SDL + GL window.
+#
+#   bench/render_vs_testsprite.sh [build-folder]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup/deps.sh
+tarvok_ensure_packages
+
+build=${1:-build}
+tests=/usr/libexec/installed-tests/SDL2
+seconds=${TESTSPRITE_SECONDS:-6}
+cmake --build "$build" --target bench_render_sprites >/dev/null
+bench="$build/bench/bench_render_sprites"
+
+# A free display for Xvfb, stopped on the way out.
+display=""
+for n in $(seq 150 199); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null || true
+done
+[ -n "$display" ] || { echo "no free display for Xvfb" >&2; exit 1; }
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+export DISPLAY=$display LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0
+
+# testsprite2 prints its average frame rate when it quits (SIGINT is its quit event).
+theirs() {
+  (cd "$tests" && timeout -s INT "$seconds" ./testsprite2 --geometry 1280x720 "$1" icon.bmp 2>&1 || true) |
+    awk '/frames per second/ { fps = $2 } END { print fps + 0 }'
+}
+# One of our benchmarks as "real_time_ms fps draw_calls".
+ours() {
+  "$bench" --benchmark_filter="^$1\$" --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
+             $1 ~ /iterations/ { print $col["real_time"], $col["fps"] + 0, $col["draw_calls"] + 0 }'
+}
+
+printf '%8s | %14s %9s | %14s %9s %6s | %17s\n' sprites "testsprite2 fps" "ms" "tarvok fps" "ms" calls "frame time ratio"
+status=0
+rounds=${ROUNDS:-3}
+for n in 1000 5000 10000; do
+  # The machine is shared: the two sides take turns, and each keeps its best round.
+  ms=0 fps=0 calls=0 tfps=0
+  for _ in $(seq "$rounds"); do
+    read -r m f c < <(ours "MovingSprites/$n/iterations:300/real_time")
+    if awk -v a="$f" -v b="$fps" 'BEGIN { exit !(a > b) }'; then ms=$m fps=$f calls=$c; fi
+    t=$(theirs "$n")
+    if awk -v a="$t" -v b="$tfps" 'BEGIN { exit !(a > b) }'; then tfps=$t; fi
+  done
+  awk -v n="$n" -v t="$tfps" -v ms="$ms" -v fps="$fps" -v calls="$calls" 'BEGIN {
+    tms = t > 0 ? 1000 / t : 0; ratio = tms > 0 ? ms / tms : 0
+    printf "%8d | %14.1f %9.2f | %14.1f %9.2f %6d | %8.2f %s\n", n, t, tms, fps, ms, calls, ratio, (ratio > 0 && ratio <= 0.7) ? "(target 0.7: met)" : "(target 0.7: NOT met)"
+    exit (ratio > 0 && ratio <= 0.7) ? 0 : 1 }' || status=1
+done
+read -r first _ _ < <(ours "FirstFrame/iterations:10/real_time")
+read -r bare _ _ < <(ours "BareWindowFirstFrame/iterations:10/real_time")
+awk -v a="$first" -v b="$bare" 'BEGIN { printf "start to first frame: tarvok %.1f ms, bare SDL + GL window %.1f ms (%.2fx)\n", a, b, a / b }'
+exit $status

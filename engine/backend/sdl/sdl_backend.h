@@ -1,0 +1,35 @@
+#pragma once
+// The window backend: an SDL2 window with an OpenGL 3.3 core (or OpenGL ES 3.0) context, the
+// event pump, the GL drawing device and screenshots.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend/backend.h"
+
+union SDL_Event;
+
+namespace tarvok::engine {
+
+struct SdlOptions {
+  bool fullscreen = false;
+  int width = 1280;
+  int height = 720;
+  // Off when the environment sets TARVOK_VSYNC=0 (benchmarks).
+  bool vsync = true;
+  std::string title = "Tarvok";
+  // F12 saves screenshots into <dataDir>/screenshots (default: $XDG_DATA_HOME/tarvok).
+  std::filesystem::path dataDir;
+};
+
+// The window backend, or null with the reason in `error` (and a log line).
+std::unique_ptr<Backend> makeSdlBackend(const SdlOptions& options, std::string& error);
+std::unique_ptr<Backend> makeSdlBackend(const SdlOptions& options);
+
+// Other device modules (gamepads, touch) see every SDL event the window backend polls.
+using SdlEventHandler = std::function<void(const SDL_Event& event, InputState& input)>;
+void addSdlEventHandler(SdlEventHandler handler);
+
+}  // namespace tarvok::engine

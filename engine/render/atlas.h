@@ -1,0 +1,45 @@
+#pragma once
+// Sprite atlases: a PNG and a JSON description (art/<atlas>.json). The JSON gives each sprite's
+// rectangle, pivot and borders and the atlas's clips; only the PNG's size is read here, the
+// pixels are decoded by the drawing device.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/sprites.h"
+
+namespace tarvok::engine {
+
+class ContentLoader;
+
+struct Atlas {
+  std::string name;             // "hero"
+  std::filesystem::path image;  // the PNG
+  int texture = 0;
+  Vec2 size{0, 0};  // pixels
+  float pixelsPerUnit = 64;
+  std::map<std::string, Sprite, std::less<>> sprites;
+  std::map<std::string, SpriteClip, std::less<>> clips;
+};
+
+// Width and height from a PNG's header; throws ContentError when the file is not a PNG.
+Vec2 pngSize(const std::filesystem::path& file);
+
+// Finds the opaque part of each rectangle of an image (the window backend can read pixels, the
+// headless side cannot). Returns false when the image cannot be read; rects are x, y, w, h.
+using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<glm::vec4>& rects)>;
+void setOpaqueBoundsFinder(OpaqueBoundsFinder finder);
+
+// Parses an atlas description. Throws ContentError (with a JSON pointer) on a bad file.
+std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, std::string name);
+
+// Splits "hero/run_3" into ("hero", "run_3"); the atlas part may itself hold slashes.
+bool splitResourcePath(std::string_view path, std::string_view& atlas, std::string_view& item);
+
+// Registers the "sprite" and "spriteclip" resource kinds (atlases found as art/<atlas>.json).
+void registerAtlasResources(ContentLoader& content);
+
+}  // namespace tarvok::engine

@@ -1,0 +1,64 @@
+#pragma once
+// Turns a frame's sprites into runs: items are sorted by sorting layer, order, then depth
+// (farther first), ties in submission order; neighbours that share texture, material, blend and
+// mask state become one run.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+#include "platform/sprites.h"
+
+namespace tarvok::engine {
+
+struct BatchKey {
+  int texture = 0;
+  const void* material = nullptr;  // identity of the material (null: the default)
+  MaskMode mask = MaskMode::None;
+  BlendMode blend = BlendMode::Alpha;
+  friend bool operator==(const BatchKey&, const BatchKey&) = default;
+};
+
+class Batcher {
+ public:
+  void begin();
+  // Starts an item; its quads follow with quad(). Returns the index of the item.
+  void beginItem(int sortingLayer, int order, float depth, const BatchKey& key, int materialSnapshot);
+  void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
+  // Sorts and appends the runs to the pass and the vertices to the list.
+  void finish(DrawList& out, DrawPass& pass);
+  std::size_t itemCount() const { return items_.size(); }
+
+ private:
+  struct Item {
+    int layer;
+    int order;
+    float depth;
+    std::uint32_t serial;
+    BatchKey key;
+    int material;
+    std::uint32_t firstVertex;
+    std::uint32_t quadCount;
+  };
+  std::vector<Item> items_;
+  std::vector<Vertex> scratch_;
+  std::vector<std::uint32_t> sorted_;
+};
+
+// The quads of a sprite drawn with a world matrix. Simple mode: one quad of the sprite's size
+// around its pivot, mirrored by the flips. Tiled mode: the sprite repeated across `size` (world
+// units, anchored at the pivot), the last row and column cut to fit.
+struct SpriteQuadParams {
+  const Sprite* sprite = nullptr;
+  glm::mat4 world{1};
+  Color color{1, 1, 1, 1};
+  bool flipX = false;
+  bool flipY = false;
+  SpriteDrawMode mode = SpriteDrawMode::Simple;
+  Vec2 size{1, 1};
+};
+void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p);
+// The local rectangle a sprite covers (before flips), for bounds.
+void spriteLocalRect(const SpriteQuadParams& p, Vec2& min, Vec2& max);
+
+}  // namespace tarvok::engine

@@ -1,0 +1,362 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/content_loader.h"
+#include "engine/host/host_access.h"
+#include "engine/render/animator_graph.h"
+#include "engine/render/atlas.h"
+#include "engine/render/full_screen_pass.h"
+#include "engine/render/install.h"
+#include "engine/render/render_access.h"
+#include "engine/render/textures.h"
+#include "platform/image_effect.h"
+#include "platform/log.h"
+
+namespace tarvok::engine {
+
+LiveList<Renderer>& RenderAccess::renderers() {
+  static LiveList<Renderer> l;
+  return l;
+}
+LiveList<Camera>& RenderAccess::cameras() {
+  static LiveList<Camera> l;
+  return l;
+}
+LiveList<Animator>& RenderAccess::animators() {
+  static LiveList<Animator> l;
+  return l;
+}
+LiveList<ClipPlayer>& RenderAccess::clipPlayers() {
+  static LiveList<ClipPlayer> l;
+  return l;
+}
+LiveList<ParticleEmitter>& RenderAccess::emitters() {
+  static LiveList<ParticleEmitter> l;
+  return l;
+}
+Vec2& RenderAccess::pictureSize() {
+  static Vec2 size{1280, 720};
+  return size;
+}
+
+// --- UI and debug drawing -------------------------------------------------------------------
+
+void UiDraw::quad(int texture, const Material* material, const Vec2 (&c)[4], const Vec2 (&uv)[4], Color color,
+                  int order, MaskMode mask) {
+  batcher_.beginItem(0, order, 0, BatchKey{texture, material, mask, BlendMode::Alpha}, materialIndex_(material));
+  const std::uint32_t rgba = packColor(color);
+  batcher_.quad({c[0].x, c[0].y, uv[0].x, uv[0].y, rgba}, {c[1].x, c[1].y, uv[1].x, uv[1].y, rgba},
+                {c[2].x, c[2].y, uv[2].x, uv[2].y, rgba}, {c[3].x, c[3].y, uv[3].x, uv[3].y, rgba});
+}
+
+void UiDraw::sprite(const Sprite& s, Vec2 min, Vec2 max, Color color, const Material* material, int order) {
+  const float u0 = s.rect.x / s.textureSize.x, u1 = (s.rect.x + s.rect.z) / s.textureSize.x;
+  const float v0 = s.rect.y / s.textureSize.y, v1 = (s.rect.y + s.rect.w) / s.textureSize.y;
+  const Vec2 corners[4] = {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};
+  const Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+  quad(s.texture, material, corners, uv, color, order);
+}
+
+void DebugDraw::rect(Vec2 min, Vec2 max, Color color) {
+  line(min, {max.x, min.y}, color);
+  line({max.x, min.y}, max, color);
+  line(max, {min.x, max.y}, color);
+  line({min.x, max.y}, min, color);
+}
+
+void DebugDraw::circle(Vec2 center, float radius, Color color, int segments) {
+  segments = std::max(3, segments);
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
+    line(center + radius * Vec2(std::cos(a0), std::sin(a0)), center + radius * Vec2(std::cos(a1), std::sin(a1)), color);
+  }
+}
+
+namespace {
+
+// Thin quads on the white texture.
+class LineBatch final : public DebugDraw {
+ public:
+  LineBatch(Batcher& b, float width) : batcher_(b), width_(width) {}
+  void line(Vec2 a, Vec2 b, Color color) override {
+    Vec2 d = b - a;
+    const float len = glm::length(d);
+    if (len <= 0) return;
+    const Vec2 n = Vec2(-d.y, d.x) / len * (width_ * 0.5f);
+    box({a - n, a + n, b + n, b - n}, color);
+  }
+  void box(std::array<Vec2, 4> c, Color color) {
+    batcher_.beginItem(0, 0, 0, BatchKey{kWhiteTexture, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+    const std::uint32_t rgba = packColor(color);
+    batcher_.quad({c[0].x, c[0].y, 0.5f, 0.5f, rgba}, {c[1].x, c[1].y, 0.5f, 0.5f, rgba},
+                  {c[2].x, c[2].y, 0.5f, 0.5f, rgba}, {c[3].x, c[3].y, 0.5f, 0.5f, rgba});
+  }
+
+ private:
+  Batcher& batcher_;
+  float width_;
+};
+
+// Digits of 3x5 cells for the frame time on the overlay (no font needed).
+constexpr std::uint16_t kDigits[11] = {0x7b6f, 0x2492, 0x73e7, 0x73cf, 0x5bc9, 0x79cf,
+                                       0x79ef, 0x7249, 0x7bef, 0x7bcf, 0x0002 /* . */};
+
+void drawNumber(LineBatch& out, std::string_view text, Vec2 origin, float cell, Color color) {
+  float x = origin.x;
+  for (char ch : text) {
+    const int d = ch == '.' ? 10 : (ch >= '0' && ch <= '9' ? ch - '0' : -1);
+    if (d >= 0) {
+      for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col)
+          if (kDigits[d] & (1u << (14 - (row * 3 + col)))) {
+            const Vec2 p0{x + float(col) * cell, origin.y - float(row + 1) * cell};
+            out.box({p0, p0 + Vec2(cell, 0), p0 + Vec2(cell, cell), p0 + Vec2(0, cell)}, color);
+          }
+    }
+    x += cell * 4;
+  }
+}
+
+}  // namespace
+
+// --- the system -----------------------------------------------------------------------------
+
+RenderSystem::RenderSystem() = default;
+RenderSystem::~RenderSystem() = default;
+
+int RenderSystem::sortingLayerIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < sortingLayers_.size(); ++i)
+    if (sortingLayers_[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+void RenderSystem::animate(float dt, float unscaledDt) {
+  RenderAccess::animators().forEach([&](Animator& a) {
+    if (a.isActiveAndEnabled()) a.advance(a.updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt);
+  });
+  RenderAccess::clipPlayers().forEach([&](ClipPlayer& p) {
+    if (p.isActiveAndEnabled()) p.advance(p.updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt);
+  });
+  RenderAccess::emitters().forEach([&](ParticleEmitter& e) {
+    if (e.isActiveAndEnabled()) e.simulate(dt);
+  });
+}
+
+void RenderSystem::endOfFrame() { updateVisibility(); }
+
+void RenderSystem::updateVisibility() {
+  std::vector<Bounds2> views;
+  RenderAccess::cameras().forEach([&](Camera& c) {
+    if (c.isActiveAndEnabled()) views.push_back(c.viewBounds());
+  });
+  std::vector<Renderer*> changed;
+  RenderAccess::renderers().forEach([&](Renderer& r) {
+    Bounds2 b;
+    bool seen = false;
+    if (r.isActiveAndEnabled() && r.worldBounds(b)) {
+      for (const Bounds2& v : views) {
+        if (b.overlaps(v)) {
+          seen = true;
+          break;
+        }
+      }
+    }
+    if (seen != RenderAccess::visible(r)) {
+      RenderAccess::visible(r) = seen;
+      changed.push_back(&r);
+    }
+  });
+  // Callbacks run after the walk: they may switch objects and renderers on or off.
+  std::vector<Ref<Renderer>> refs(changed.begin(), changed.end());
+  for (auto& r : refs) {
+    if (!r) continue;
+    const bool seen = r->isVisible();
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : r->object().components()) targets.emplace_back(c.get());
+    for (auto& c : targets) {
+      if (!c || !c->isActiveAndEnabled()) continue;
+      if (seen) {
+        HostAccess::callBecameVisible(*c);
+      } else {
+        HostAccess::callBecameInvisible(*c);
+      }
+    }
+  }
+}
+
+int RenderSystem::materialIndex(DrawList& out, const Material* m) {
+  if (!m) return 0;
+  for (const auto& [mat, index] : materialSlots_)
+    if (mat == m) return index;
+  MaterialSnapshot s;
+  s.shader = m->shader();
+  s.color = m->color();
+  for (const auto& [k, v] : m->floats()) s.floats.emplace_back(k, v);
+  out.materials.push_back(std::move(s));
+  const int index = static_cast<int>(out.materials.size()) - 1;
+  materialSlots_.emplace_back(m, index);
+  return index;
+}
+
+void RenderSystem::buildDrawList(DrawList& out) {
+  out.clear();
+  materialSlots_.clear();
+  if (device_) RenderAccess::pictureSize() = device_->pictureSize();
+  Camera* camera = Camera::main();
+  if (!camera) {
+    auto all = Camera::all();
+    camera = all.empty() ? nullptr : all.front();
+  }
+  const Vec2 picture = RenderAccess::pictureSize();
+
+  if (camera) {
+    out.clearColor = camera->backgroundColor;
+    out.world.viewProjection = camera->viewProjection();
+    const Bounds2 view = camera->viewBounds();
+    static const Material maskMaterial("mask");
+    const int maskIndex = materialIndex(out, &maskMaterial);
+    batcher_.begin();
+    RenderAccess::renderers().forEach([&](Renderer& r) {
+      if (!r.isActiveAndEnabled()) return;
+      const int layer = sortingLayers_.size() == 1 ? 0 : sortingLayerIndex(r.sortingLayer);
+      if (auto* s = RenderAccess::asSprite(r)) {
+        if (!s->sprite || s->color.a <= 0) return;
+        const glm::mat4 world = s->transform().localToWorldMatrix();
+        // Off-screen sprites cost nothing but this test.
+        Bounds2 b;
+        if (s->worldBounds(world, b) && !b.overlaps(view)) return;
+        const MaskMode mask = s->maskInteraction == SpriteMaskInteraction::VisibleInsideMask    ? MaskMode::Inside
+                              : s->maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? MaskMode::Outside
+                                                                                                : MaskMode::None;
+        const Material* m = s->drawnMaterial();
+        const bool plain = !m || (m->shader() == "sprite" && m->color() == Color{} && m->floats().empty());
+        batcher_.beginItem(layer, s->sortingOrder, world[3][2],
+                           BatchKey{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha},
+                           plain ? 0 : materialIndex(out, m));
+        SpriteQuadParams p;
+        p.sprite = s->sprite.get();
+        p.world = world;
+        p.color = s->color;
+        p.flipX = s->flipX;
+        p.flipY = s->flipY;
+        p.mode = s->drawMode;
+        p.size = s->size;
+        appendSpriteQuads(batcher_, p);
+      } else if (auto* mk = RenderAccess::asMask(r)) {
+        if (!mk->sprite) return;
+        // Masks go first, whatever their layer: they only shape what the others show.
+        batcher_.beginItem(std::numeric_limits<int>::min(), 0, 0,
+                           BatchKey{mk->sprite->texture, &maskMaterial, MaskMode::Write, BlendMode::Alpha}, maskIndex);
+        SpriteQuadParams p;
+        p.sprite = mk->sprite.get();
+        p.world = mk->transform().localToWorldMatrix();
+        appendSpriteQuads(batcher_, p);
+      } else if (auto* e = RenderAccess::asEmitter(r)) {
+        if (e->particleCount() == 0) return;
+        const glm::mat4 space =
+            e->simulationSpace == SimulationSpace::World ? glm::mat4(1) : e->transform().localToWorldMatrix();
+        const int texture = e->sprite ? e->sprite->texture : kWhiteTexture;
+        batcher_.beginItem(layer, e->sortingOrder, e->transform().position().z,
+                           BatchKey{texture, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+        static Sprite square = [] {
+          Sprite s;
+          s.rect = {0, 0, 1, 1};
+          s.pixelsPerUnit = 1;
+          return s;
+        }();
+        const Sprite* sprite = e->sprite ? e->sprite.get() : &square;
+        for (const Particle& pt : e->particles()) {
+          const float t = std::clamp(pt.age / pt.lifetime, 0.f, 1.f);
+          const float size = e->startSize + (e->endSize - e->startSize) * t;
+          const float scale = size / std::max(1e-6f, sprite->size().y);
+          SpriteQuadParams p;
+          p.sprite = sprite;
+          p.world = space * glm::translate(glm::mat4(1), pt.position) * glm::mat4_cast(Quat(pt.rotation)) *
+                    glm::scale(glm::mat4(1), Vec3(scale));
+          const Color a = e->startColor, c = e->endColor;
+          p.color = {a.r + (c.r - a.r) * t, a.g + (c.g - a.g) * t, a.b + (c.b - a.b) * t, a.a + (c.a - a.a) * t};
+          appendSpriteQuads(batcher_, p);
+        }
+      }
+    });
+    batcher_.finish(out, out.world);
+
+    for (ImageEffect* effect : camera->object().getComponents<ImageEffect>()) {
+      if (!effect->isActiveAndEnabled()) continue;
+      if (const Material* m = effect->passMaterial()) {
+        out.imageEffect = materialIndex(out, m);
+        break;
+      }
+    }
+  }
+
+  out.ui.viewProjection = glm::mat4(1);
+  out.ui.viewProjection[0][0] = 2.f / picture.x;
+  out.ui.viewProjection[1][1] = 2.f / picture.y;
+  out.ui.viewProjection[3][0] = -1;
+  out.ui.viewProjection[3][1] = -1;
+  if (!uiDrawers_.empty()) {
+    batcher_.begin();
+    UiDraw ui(batcher_, [this, &out](const Material* m) { return materialIndex(out, m); });
+    for (auto& d : uiDrawers_) d(ui);
+    batcher_.finish(out, out.ui);
+  }
+  if (debugOverlay_ && camera) addOverlay(out, *camera);
+}
+
+void RenderSystem::addOverlay(DrawList& out, const Camera& camera) {
+  const Vec2 picture = RenderAccess::pictureSize();
+  const float pixel = 2 * camera.orthographicSize / picture.y;  // world units per picture pixel
+  out.overlay.viewProjection = out.world.viewProjection;
+  batcher_.begin();
+  LineBatch lines(batcher_, 2 * pixel);
+  for (auto& d : debugDrawers_) d(lines);
+  // Renderer bounds in grey, so that something shows even without colliders.
+  RenderAccess::renderers().forEach([&](Renderer& r) {
+    Bounds2 b;
+    if (r.isActiveAndEnabled() && r.worldBounds(b)) lines.rect(b.min, b.max, {0.6f, 0.6f, 0.6f, 0.5f});
+  });
+  // Frame time in milliseconds at the top left, on a dark backing.
+  const Bounds2 view = camera.viewBounds();
+  const Vec2 topLeft{view.min.x + 8 * pixel, view.max.y - 8 * pixel};
+  const float cell = 3 * pixel;
+  lines.box({topLeft + Vec2(-2 * pixel, 2 * pixel), topLeft + Vec2(cell * 24, 2 * pixel),
+             topLeft + Vec2(cell * 24, -cell * 6), topLeft + Vec2(-2 * pixel, -cell * 6)},
+            {0, 0, 0, 0.6f});
+  drawNumber(lines, fmt::format("{:.1f}", frameMs_), topLeft, cell, {1, 1, 0.3f, 1});
+  batcher_.finish(out, out.overlay);
+}
+
+void RenderSystem::draw() {
+  if (!device_) return;
+  buildDrawList(list_);
+  device_->render(list_);
+}
+
+Json RenderSystem::dump() const {
+  Json j = Json::object();
+  j["renderers"] = RenderAccess::renderers().size();
+  j["drawCalls"] = list_.drawCalls();
+  return j;
+}
+
+void installRender(Runtime& runtime) {
+  types().component<SpriteRenderer>("SpriteRenderer");
+  types().component<SpriteMask>("SpriteMask");
+  types().component<Camera>("Camera");
+  types().component<Animator>("Animator");
+  types().component<ClipPlayer>("ClipPlayer");
+  types().component<ParticleEmitter>("ParticleEmitter");
+  types().component<FullScreenPass>("FullScreenPass");
+  types().asset<Material>("Material");
+  ContentLoader& content = runtime.content();
+  if (!content.hasResourceKind("sprite")) {
+    registerAtlasResources(content);
+    registerAnimatorResources(content);
+  }
+  if (!runtime.system<RenderSystem>()) runtime.addSystem(std::make_unique<RenderSystem>());
+}
+
+}  // namespace tarvok::engine

@@ -1,0 +1,269 @@
+// The real window under a virtual X server: a fixture scene is drawn, saved with --screenshot
+// and its pixels are read back at known places. 64 picture pixels make one world unit, the
+// camera sits at the origin: world (x, y) is pixel (640 + 64x, 360 - 64y).
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/test_runtime.h"
+
+namespace tarvok::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A virtual X server on a free display, stopped with the test suite.
+class VirtualDisplay {
+ public:
+  bool start(std::string& error) {
+    for (int n = 90 + getpid() % 50, tries = 0; tries < 60; ++n, ++tries) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const std::string display = ":" + std::to_string(n);
+      std::fflush(nullptr);  // the child must not repeat our buffered output
+      pid_ = fork();
+      if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, even when it aborts
+        std::freopen("/dev/null", "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int wait = 0; wait < 100; ++wait) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          display_ = display;
+          return true;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+            error = "Xvfb is not installed (it is in tools/setup/packages.txt; ./check installs it)";
+            return false;
+          }
+          break;  // that display was taken after all: try the next
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      stop();
+    }
+    error = "no display number was free for Xvfb";
+    return false;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  ~VirtualDisplay() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Picture {
+ public:
+  bool load(const fs::path& file) {
+    surface_ = IMG_Load(file.string().c_str());
+    if (!surface_) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(surface_);
+    surface_ = rgba;
+    return surface_ != nullptr;
+  }
+  ~Picture() {
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  int width() const { return surface_->w; }
+  int height() const { return surface_->h; }
+  Rgb at(int x, int y) const {
+    const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    return {p[0], p[1], p[2]};
+  }
+  // The pixel at a world point.
+  Rgb world(float x, float y) const { return at(int(640 + 64 * x), int(360 - 64 * y)); }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+};
+
+::testing::AssertionResult near(Rgb got, Rgb want, int slack = 3) {
+  if (std::abs(got.r - want.r) <= slack && std::abs(got.g - want.g) <= slack && std::abs(got.b - want.b) <= slack)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want (" << want.r
+                                       << ", " << want.g << ", " << want.b << ")";
+}
+
+std::string readFixture(const char* name) {
+  std::ifstream in(fs::path(TARVOK_TEST_FIXTURES) / "art" / name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string sprite(const std::string& name, float x, float y, const std::string& fields) {
+  return R"(, {"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
+         R"(, 0], "components": [{"type": "SpriteRenderer", "fields": {)" + fields + "}}]}";
+}
+
+// The fixture scene; with a tint shader, the camera runs the full-screen pass through it.
+std::string scene(const std::string& tint) {
+  std::string camera = R"({"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields":
+      {"orthographicSize": 5.625, "backgroundColor": [0, 0, 0.25, 1]}})";
+  if (!tint.empty()) camera += R"(, {"type": "FullScreenPass", "fields": {"material": "materials/tint"}})";
+  camera += "]}";
+  std::string s = R"({"objects": [)" + camera;
+  s += sprite("Plain", -8, 4, R"("sprite": "fixture/red")");
+  s += sprite("Arrow", -6, 4, R"("sprite": "fixture/arrow")");
+  s += sprite("Flipped", -4, 4, R"("sprite": "fixture/arrow", "flipX": true)");
+  s += sprite("Tiled", -1, 4, R"("sprite": "fixture/tile", "drawMode": "Tiled", "size": [2, 0.5])");
+  s +=
+      R"(, {"name": "Mask", "position": [2, 4, 0], "components": [{"type": "SpriteMask", "fields": {"sprite": "fixture/mask"}}]})";
+  s += sprite("Inside", 2, 4, R"("sprite": "fixture/red", "maskInteraction": "VisibleInsideMask")");
+  s += sprite("Outside", 2, 4,
+              R"("sprite": "fixture/arrow", "maskInteraction": "VisibleOutsideMask", "sortingOrder": 1)");
+  s += sprite("Flash", 5, 4, R"("sprite": "fixture/red", "material": "materials/flash_full")");
+  s += sprite("NoFlash", 7, 4, R"("sprite": "fixture/red", "material": "materials/flash_none")");
+  s += sprite("HalfFlash", 9, 4, R"("sprite": "fixture/red", "material": "materials/flash_half")");
+  s += sprite("Grey", 0, 0, R"("sprite": "fixture/grey")");
+  s += sprite("Green", 2, 0, R"("sprite": "fixture/arrow")");
+  s += "]}";
+  return s;
+}
+
+class WindowPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new VirtualDisplay;
+    std::string error;
+    if (!display_->start(error)) startError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    dir_.write("art/fixture.png", readFixture("fixture.png"));
+    dir_.write("art/fixture.json", readFixture("fixture.json"));
+    dir_.write("build.json", R"({"scenes": []})");
+    std::ifstream layers(fs::path(TARVOK_SOURCE_CONTENT) / "layers.json");
+    dir_.write("layers.json", std::string((std::istreambuf_iterator<char>(layers)), std::istreambuf_iterator<char>()));
+    for (const auto& [name, amount] : {std::pair{"full", 1.0}, {"none", 0.0}, {"half", 0.5}})
+      dir_.write(std::string("materials/flash_") + name + ".json",
+                 R"({"type": "Material", "fields": {"shader": "flash", "floats": {"_FlashAmount": )" +
+                     std::to_string(amount) + "}}}");
+  }
+
+  // Runs the game on the scene and loads its screenshot of frame 3.
+  void shoot(const std::string& tint, float alpha, Picture& out) {
+    if (!tint.empty())
+      dir_.write("materials/tint.json", R"({"type": "Material", "fields": {"shader": ")" + tint +
+                                            R"(", "floats": {"_Alpha": )" + std::to_string(alpha) + "}}}");
+    const auto sceneFile = dir_.write("scenes/fixture.json", scene(tint));
+    const auto shot = dir_.path() / "shot.png";
+    fs::remove(shot);
+    // The GL driver and the desktop bus keep allocations to the end of the process: leaks are
+    // checked by the headless tests, not in the windowed child.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
+    const std::string command = "env ASAN_OPTIONS='" + asanOptions + "' DISPLAY=" + display_->display() +
+                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" + dir_.path().string() +
+                                "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" + TARVOK_EXECUTABLE +
+                                "' --scene-file '" + sceneFile.string() + "' --data-dir '" + dir_.path().string() +
+                                "/data' --screenshot '" + shot.string() + "' --screenshot-frame 3 2>'" +
+                                dir_.path().string() + "/stderr.txt'";
+    const int rc = std::system(command.c_str());
+    std::ifstream err(dir_.path() / "stderr.txt");
+    const std::string errText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << errText;
+    ASSERT_TRUE(out.load(shot)) << "no screenshot: " << errText;
+    ASSERT_EQ(out.width(), 1280);
+    ASSERT_EQ(out.height(), 720);
+  }
+
+  TempDir dir_;
+  static inline VirtualDisplay* display_ = nullptr;
+  static inline std::string startError_;
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kCyan{0, 255, 255}, kDark{64, 0, 64},
+    kWhite{255, 255, 255}, kGrey{128, 128, 128}, kBackground{0, 0, 64};
+
+TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
+  Picture p;
+  shoot("", 0, p);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(near(p.world(-8, 4), kRed)) << "plain";
+  EXPECT_TRUE(near(p.world(-6.25f, 4), kGreen)) << "arrow, left half";
+  EXPECT_TRUE(near(p.world(-5.75f, 4), kBlue)) << "arrow, right half";
+  EXPECT_TRUE(near(p.world(-4.25f, 4), kBlue)) << "flipped, left half";
+  EXPECT_TRUE(near(p.world(-3.75f, 4), kGreen)) << "flipped, right half";
+  // Four half-unit tiles across two units, each cyan then dark.
+  for (float x0 : {-2.f, -1.5f, -1.f, -0.5f}) {
+    EXPECT_TRUE(near(p.world(x0 + 0.125f, 4), kCyan)) << "tile at " << x0;
+    EXPECT_TRUE(near(p.world(x0 + 0.375f, 4), kDark)) << "tile at " << x0;
+  }
+  EXPECT_TRUE(near(p.world(0.2f, 4), kBackground)) << "past the tiled size";
+  // The mask's opaque half shows the inside sprite, the rest shows the outside one.
+  EXPECT_TRUE(near(p.world(1.75f, 4), kRed)) << "inside the mask";
+  EXPECT_TRUE(near(p.world(2.25f, 4), kBlue)) << "outside the mask";
+  EXPECT_TRUE(near(p.world(5, 4), kWhite)) << "flash 1";
+  EXPECT_TRUE(near(p.world(7, 4), kRed)) << "flash 0";
+  EXPECT_TRUE(near(p.world(9, 4), {255, 128, 128})) << "flash 0.5";
+  EXPECT_TRUE(near(p.world(0, 0), kGrey));
+  EXPECT_TRUE(near(p.world(0, -4), kBackground));
+}
+
+TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
+  Picture base;
+  shoot("", 0, base);
+  if (HasFatalFailure()) return;
+  const std::pair<float, float> places[] = {{-8, 4}, {-6.25f, 4}, {0, 0}, {0, -4}, {5, 4}, {1.75f, 0}};
+  for (const char* tint : {"tint/dialog", "tint/die", "tint/win", "tint/newlevel"}) {
+    Picture off;
+    shoot(tint, 0, off);
+    if (HasFatalFailure()) return;
+    for (const auto& [x, y] : places) EXPECT_TRUE(near(off.world(x, y), base.world(x, y), 1)) << tint << " at 0, " << x;
+    Picture on;
+    shoot(tint, 1, on);
+    if (HasFatalFailure()) return;
+    const Rgb grey = on.world(0, 0), red = on.world(-8, 4), green = on.world(1.75f, 0);
+    const std::string t = tint;
+    SCOPED_TRACE(t);
+    if (t == "tint/dialog") {
+      EXPECT_LT(grey.r, 90);              // darker
+      EXPECT_LT(red.r - red.g, 255 / 2);  // and less colourful
+      EXPECT_GT(red.r, red.g);
+    } else if (t == "tint/die") {
+      EXPECT_GT(grey.r, grey.g + 60);  // a red cast even on grey
+      EXPECT_GT(green.r, green.g);     // green drained toward red
+    } else if (t == "tint/win") {
+      EXPECT_GT(grey.r, 180);  // brighter and warm
+      EXPECT_GT(grey.r, grey.g);
+      EXPECT_GT(grey.g, grey.b + 50);
+    } else {
+      EXPECT_GT(grey.r, 170);           // bright
+      EXPECT_TRUE(near(red, kRed, 6));  // and fully saturated colours stay so
+      EXPECT_TRUE(near(green, kGreen, 6));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvok::testing

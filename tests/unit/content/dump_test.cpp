@@ -1,0 +1,43 @@
+// The --dump format: objects with their components' declared fields, references as paths, assets.
+
+#include <gtest/gtest.h>
+
+#include "core/int_variable.h"
+#include "engine/content/content_loader.h"
+#include "tests/support/recorder.h"
+#include "tests/support/test_runtime.h"
+
+namespace tarvok::testing {
+namespace {
+
+TEST(Dump, ShowsObjectsComponentsReferencesAndAssets) {
+  registerRecorder();
+  TestRuntime rt(std::map<std::string, std::string>{{"assets/score.json", R"({"type": "IntVariable", "fields": {"value": 7}})"}});
+  rt.loadObjects(R"([{"name": "Hero", "position": [1, 2], "layer": "Floor", "children": [{"id": "gun", "name": "Gun"}],
+    "components": [{"type": "Recorder", "fields": {"label": "hero", "target": "gun", "counter": "assets/score",
+                    "points": [[1, 2]]}},
+                   {"type": "Recorder", "enabled": false}]}])");
+  dynamic_cast<IntVariable*>(rt->content().asset("assets/score"))->value = 9;
+  rt.frames(2);
+  const Json d = rt->dump();
+  EXPECT_EQ(d["frame"], 2);
+  ASSERT_EQ(d["objects"].size(), 2u);
+  const Json& hero = d["objects"][0];
+  EXPECT_EQ(hero["path"], "Hero");
+  EXPECT_EQ(hero["layer"], "Floor");
+  EXPECT_EQ(hero["position"], Json::array({1.0, 2.0, 0.0}));
+  const Json& r = hero["components"]["Recorder"];
+  EXPECT_EQ(r["enabled"], true);
+  EXPECT_EQ(r["label"], "hero");
+  EXPECT_EQ(r["target"], "Hero/Gun");
+  EXPECT_EQ(r["buddy"], nullptr);
+  EXPECT_EQ(r["counter"], "assets/score");
+  EXPECT_EQ(r["points"], Json::array({Json::array({1.0, 2.0})}));
+  EXPECT_EQ(hero["components"]["Recorder#2"]["enabled"], false);
+  EXPECT_EQ(d["objects"][1]["path"], "Hero/Gun");
+  EXPECT_EQ(d["assets"]["assets/score"]["value"], 9) << "run-time changes of shared assets show";
+  EXPECT_EQ(d["assets"]["assets/score"]["type"], "IntVariable");
+}
+
+}  // namespace
+}  // namespace tarvok::testing

@@ -1,0 +1,165 @@
+// Turning sprites into runs: sorting, run breaks, masks, and the quads of flipped and tiled sprites.
+
+#include <gtest/gtest.h>
+
+#include "engine/render/batcher.h"
+
+namespace tarvok::engine {
+namespace {
+
+Sprite square(int texture, float pixels = 16) {
+  Sprite s;
+  s.texture = texture;
+  s.textureSize = {64, 32};
+  s.rect = {0, 0, pixels, pixels};
+  s.pixelsPerUnit = 16;
+  return s;
+}
+
+struct Item {
+  int layer, order;
+  float depth;
+  int texture;
+  int material;
+  MaskMode mask = MaskMode::None;
+};
+
+DrawList build(const std::vector<Item>& items) {
+  Batcher b;
+  DrawList out;
+  b.begin();
+  static int materials[4];
+  for (const Item& i : items) {
+    b.beginItem(i.layer, i.order, i.depth, BatchKey{i.texture, i.material ? &materials[i.material] : nullptr, i.mask},
+                i.material);
+    Sprite s = square(i.texture);
+    SpriteQuadParams p;
+    p.sprite = &s;
+    // Each quad's x says which item it came from, to read the drawing order back.
+    p.world = glm::translate(glm::mat4(1), Vec3(float(&i - items.data()) * 10, 0, 0));
+    appendSpriteQuads(b, p);
+  }
+  b.finish(out, out.world);
+  return out;
+}
+
+std::vector<int> drawOrder(const DrawList& l) {
+  std::vector<int> order;
+  for (std::size_t q = 0; q < l.vertices.size() / 4; ++q)
+    order.push_back(int((l.vertices[q * 4].x + 0.5f) / 10 + 0.5f));
+  return order;
+}
+
+TEST(Batching, OneTextureAndMaterialIsOneRunWhateverTheCount) {
+  std::vector<Item> items;
+  for (int i = 0; i < 1000; ++i) items.push_back({0, i % 7, float(i % 3), 1, 0});
+  const DrawList l = build(items);
+  ASSERT_EQ(l.world.runs.size(), 1u);
+  EXPECT_EQ(l.world.runs[0].quadCount, 1000u);
+  EXPECT_EQ(l.vertices.size(), 4000u);
+}
+
+TEST(Batching, SortsByLayerThenOrderThenFartherFirstThenSubmission) {
+  const DrawList l = build({
+      {1, 0, 0, 1, 0},  // 0: upper layer
+      {0, 5, 0, 1, 0},  // 1: high order
+      {0, 0, 0, 1, 0},  // 2: nearer
+      {0, 0, 3, 1, 0},  // 3: farther
+      {0, 0, 0, 1, 0},  // 4: same as 2, submitted later
+  });
+  EXPECT_EQ(drawOrder(l), (std::vector<int>{3, 2, 4, 1, 0}));
+}
+
+TEST(Batching, RunsBreakWhereTextureMaterialOrMaskChange) {
+  const DrawList l = build({
+      {0, 0, 0, 1, 0},
+      {0, 1, 0, 1, 0},                    // joins
+      {0, 2, 0, 2, 0},                    // other texture
+      {0, 3, 0, 2, 1},                    // other material
+      {0, 4, 0, 2, 1, MaskMode::Inside},  // other mask state
+      {0, 5, 0, 2, 1, MaskMode::Inside},  // joins
+  });
+  ASSERT_EQ(l.world.runs.size(), 4u);
+  EXPECT_EQ(l.world.runs[0].quadCount, 2u);
+  EXPECT_EQ(l.world.runs[3].quadCount, 2u);
+  EXPECT_EQ(l.world.runs[3].mask, MaskMode::Inside);
+  EXPECT_TRUE(l.usesMask);
+}
+
+struct Corner {
+  float x, y, u, v;
+};
+
+std::vector<Corner> quadsOf(const SpriteQuadParams& p) {
+  Batcher b;
+  DrawList out;
+  b.begin();
+  b.beginItem(0, 0, 0, {}, 0);
+  appendSpriteQuads(b, p);
+  b.finish(out, out.world);
+  std::vector<Corner> c;
+  for (const Vertex& v : out.vertices) c.push_back({v.x, v.y, v.u, v.v});
+  return c;
+}
+
+TEST(Batching, SimpleSpritesSitOnTheirPivotAndFlipAboutIt) {
+  Sprite s = square(1);
+  s.pivot = {0.25f, 0};  // a 1x1 unit sprite, pivot near its left foot
+  SpriteQuadParams p;
+  p.sprite = &s;
+  auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_FLOAT_EQ(q[0].x, -0.25f);  // bottom-left corner
+  EXPECT_FLOAT_EQ(q[0].y, 0);
+  EXPECT_FLOAT_EQ(q[2].x, 0.75f);  // top-right corner
+  EXPECT_FLOAT_EQ(q[2].y, 1);
+  EXPECT_FLOAT_EQ(q[0].u, 0);
+  EXPECT_FLOAT_EQ(q[0].v, 0.5f);  // image rows run downward: the bottom edge is v = 16/32
+  p.flipX = true;
+  q = quadsOf(p);
+  EXPECT_FLOAT_EQ(q[0].x, 0.25f);  // the left texel column now lands on the right
+  EXPECT_FLOAT_EQ(q[2].x, -0.75f);
+  EXPECT_FLOAT_EQ(q[0].u, 0);
+  // A turn of 180 about y mirrors the same way.
+  p.flipX = false;
+  p.world = glm::mat4_cast(quatFromEuler({0, 180, 0}));
+  q = quadsOf(p);
+  EXPECT_NEAR(q[0].x, 0.25f, 1e-5f);
+}
+
+TEST(Batching, TrimmedSpritesDrawOnlyTheirOpaquePartInPlace) {
+  Sprite s = square(1);  // 16x16 pixels at (0, 0), one unit, pivot in the middle
+  s.trimmed = true;
+  s.opaqueRect = {4, 0, 8, 4};  // the top band of the image, columns 4..11
+  SpriteQuadParams p;
+  p.sprite = &s;
+  auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_FLOAT_EQ(q[0].x, -0.25f);
+  EXPECT_FLOAT_EQ(q[0].y, 0.25f);  // the top quarter of the sprite
+  EXPECT_FLOAT_EQ(q[2].x, 0.25f);
+  EXPECT_FLOAT_EQ(q[2].y, 0.5f);
+  EXPECT_FLOAT_EQ(q[0].u, 4.f / 64);
+  EXPECT_FLOAT_EQ(q[0].v, 4.f / 32);
+  EXPECT_FLOAT_EQ(q[2].v, 0);
+  s.opaqueRect = {0, 0, 0, 0};  // nothing to see
+  EXPECT_TRUE(quadsOf(p).empty());
+}
+
+TEST(Batching, TiledSpritesRepeatAcrossTheirSizeAndCutTheLastTile) {
+  Sprite s = square(1, 16);  // one unit
+  SpriteQuadParams p;
+  p.sprite = &s;
+  p.mode = SpriteDrawMode::Tiled;
+  p.size = {2.5f, 1};
+  auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 12u);  // three tiles
+  EXPECT_FLOAT_EQ(q[0].x, -1.25f);
+  EXPECT_FLOAT_EQ(q[8 + 2].x, 1.25f);           // the last tile ends at the drawn size
+  EXPECT_FLOAT_EQ(q[8 + 2].u, 0.5f * 16 / 64);  // and shows half the texture width
+  p.size = {0, 1};
+  EXPECT_TRUE(quadsOf(p).empty());
+}
+
+}  // namespace
+}  // namespace tarvok::engine
