@@ -1,11 +1,12 @@
 // Shapes through transforms, and the layer file's "ignore" list.
 
+#include "engine/physics/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/physics/collision_matrix.h"
-#include "engine/physics/geometry.h"
 
 namespace tarvok::engine {
 namespace {
@@ -52,7 +53,7 @@ TEST(PhysicsGeometry, CapsuleFlatFacesTouchItsTrueOutline) {
       maxAlong = std::max(maxAlong, d == CapsuleDirection::Vertical ? v.y : v.x);
       maxAcross = std::max(maxAcross, d == CapsuleDirection::Vertical ? v.x : v.y);
     }
-    EXPECT_NEAR(maxAlong, 1, 1e-5f);      // the end's flat face at half the length
+    EXPECT_NEAR(maxAlong, 1, 1e-5f);       // the end's flat face at half the length
     EXPECT_NEAR(maxAcross, 0.25f, 1e-5f);  // the sides at half the width
   }
 }
