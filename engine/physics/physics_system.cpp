@@ -470,18 +470,18 @@ void PhysicsSystem::bindShape(ShapeState& s) {
     rel = relativeTo(f, s.staticSeen);
   }
 
-  ShapeSpec spec;
-  spec.kind = s.kind;
-  spec.offset = c.offset_;
-  spec.size = c.size_;
-  spec.radius = c.radius_;
-  spec.direction = c.direction_;
+  ShapeDesc desc;
+  desc.kind = s.kind;
+  desc.offset = c.offset_;
+  desc.size = c.size_;
+  desc.radius = c.radius_;
+  desc.direction = c.direction_;
   if (!placed && s.fixture && samePlacement(rel, s.builtRel)) {
     placed = true;
     if (relVersion) s.builtRelVersion = relVersion;  // rounding only: no need to compare again
   }
-  if (!s.fixture || !placed || !(spec == s.builtSpec))
-    rebuildFixture(s, *anchor, spec, placed ? s.builtRel : rel, relVersion);
+  if (!s.fixture || !placed || !(desc == s.builtDesc))
+    rebuildFixture(s, *anchor, desc, placed ? s.builtRel : rel, relVersion);
   const bool trigger = c.isTrigger_;
   if (trigger != s.builtTrigger) {
     s.fixture->SetSensor(trigger);
@@ -504,10 +504,10 @@ void PhysicsSystem::bindShape(ShapeState& s) {
   s.settingsDirty = false;
 }
 
-void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel,
+void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc& desc, const Affine2& rel,
                                    std::uint64_t relVersion) {
-  const ShapeGeometry g = buildGeometry(spec, rel);
-  s.builtSpec = spec;
+  const ShapeGeometry g = buildGeometry(desc, rel);
+  s.builtDesc = desc;
   s.builtRel = rel;
   s.builtRelVersion = relVersion;
   if (s.owner) s.owner->massDirty = true;

@@ -91,7 +91,7 @@ struct alignas(64) ShapeState {
   ColliderShape kind = ColliderShape::Box;
   BodyPtr staticBody;  // for static colliders
   // What the fixture was built from; unchanged input costs nothing.
-  ShapeSpec builtSpec;
+  ShapeDesc builtDesc;
   Affine2 builtRel;
   std::uint64_t builtRelVersion = 0;  // the owner's selfRelVersion builtRel came from, or 0
   bool builtTrigger = false;
@@ -176,7 +176,7 @@ class PhysicsSystem : public System {
   void bindShape(ShapeState& s);
   void releaseShape(ShapeState& s);
   void dropFixture(ShapeState& s, bool report);
-  void rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel,
+  void rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc& desc, const Affine2& rel,
                       std::uint64_t relVersion);
   void updateMass(BodyState& b);
   BodyState* findOwner(const SceneObject& object) const;
