@@ -8,7 +8,8 @@ namespace tarvok {
 namespace {
 template <class C>
 void listenToButton(C& c) {
-  if (Button* b = c.template getComponent<Button>()) b->onClick.add([ref = Ref<C>(&c)] {
+  if (Button* b = c.template getComponent<Button>())
+    b->onClick.add([ref = Ref<C>(&c)] {
       if (ref) ref->PlaySound();
     });
 }

@@ -35,6 +35,8 @@ class Localization {
   // fixRightToLeft is accepted for right-to-left scripts; none of our twelve languages is one,
   // so it changes nothing.
   std::string translate(std::string_view term, bool fixRightToLeft = false) const;
+  // The same in a named language (a language picker shows each name in its own language).
+  std::string translateIn(std::string_view term, std::string_view language) const;
   bool hasTerm(std::string_view term) const { return table_.terms.find(term) != table_.terms.end(); }
 
   void setTable(TranslationTable table);

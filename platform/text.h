@@ -21,14 +21,24 @@ struct TextLayout;
 class TextAccess;
 }  // namespace engine
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 template <>
 struct EnumNames<TextAnchor> {
   static constexpr std::pair<const char*, TextAnchor> table[] = {
-      {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-      {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+      {"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+      {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
       {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-      {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+      {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
       {"LowerRight", TextAnchor::LowerRight}};
 };
 enum class HorizontalOverflow { Wrap, Overflow };
@@ -48,8 +58,8 @@ struct EnumNames<VerticalOverflow> {
 class CharacterTweener {
  public:
   struct Offsets {
-    Vec3 position{0, 0, 0};  // added, in the label's units
-    Vec3 scale{1, 1, 1};     // about the character's centre
+    Vec3 position{0, 0, 0};   // added, in the label's units
+    Vec3 scale{1, 1, 1};      // about the character's centre
     Color color{1, 1, 1, 1};  // multiplies the label colour
   };
   const Offsets& at(int index) const;
@@ -86,6 +96,9 @@ class Label : public Graphic {
   float lineSpacing = 1;
   // The font family to prefer over the language's own; empty: the language's.
   std::string font;
+  // Shows the term, and picks fonts, in this language instead of the current one (a language
+  // list shows each name in its own script); empty: the current language.
+  std::string language;
 
   const std::string& text() const { return text_; }
   void setText(std::string text);

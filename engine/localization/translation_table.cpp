@@ -1,9 +1,8 @@
 #include "engine/localization/translation_table.h"
 
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/runtime.h"
@@ -32,6 +31,10 @@ void Localization::setTable(TranslationTable table) {
 }
 
 std::string Localization::translate(std::string_view term, bool /*fixRightToLeft*/) const {
+  return translateIn(term, current_);
+}
+
+std::string Localization::translateIn(std::string_view term, std::string_view language) const {
   auto it = table_.terms.find(term);
   if (it == table_.terms.end()) {
     if (reportedMissing_.insert(std::string(term)).second)
@@ -39,7 +42,7 @@ std::string Localization::translate(std::string_view term, bool /*fixRightToLeft
     return std::string(term);
   }
   const auto& row = it->second;
-  const int lang = table_.languageIndex(current_);
+  const int lang = table_.languageIndex(language);
   if (lang >= 0 && static_cast<std::size_t>(lang) < row.size() && !row[lang].empty()) return row[lang];
   const int english = table_.languageIndex("English");
   if (english >= 0 && static_cast<std::size_t>(english) < row.size() && !row[english].empty()) return row[english];

@@ -142,7 +142,8 @@ const FontSet& fontSet(std::string_view language, std::string_view preferredFami
   for (const auto& family : families) {
     const FontFace* f = face(family, pixelSize);
     set.faces.push_back(f);
-    auto [it, fresh] = c.ids.try_emplace(family + "@" + std::to_string(pixelSize), static_cast<std::uint32_t>(c.ids.size() + 1));
+    auto [it, fresh] =
+        c.ids.try_emplace(family + "@" + std::to_string(pixelSize), static_cast<std::uint32_t>(c.ids.size() + 1));
     set.faceIds.push_back(it->second);
     set.ascent = std::max(set.ascent, f->ascent());
     set.descent = std::max(set.descent, f->descent());

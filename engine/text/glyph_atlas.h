@@ -12,7 +12,7 @@
 namespace tarvok::engine {
 
 struct AtlasGlyph {
-  bool drawn = false;        // false: nothing to draw (blank or unrenderable)
+  bool drawn = false;             // false: nothing to draw (blank or unrenderable)
   Vec2 uvMin{0, 0}, uvMax{0, 0};  // uv of the top-left and bottom-right corners
   int width = 0, height = 0, left = 0, top = 0;
 };

@@ -28,7 +28,8 @@ CharacterTweener::Offsets& CharacterTweener::edit(int index) {
   return offsets_[index];
 }
 Tween CharacterTweener::moveOffset(int i, Vec3 to, float d) {
-  return tween([this, i] { return at(i).position; }, [this, i](Vec3 v) { edit(i).position = v; }, to, d).bindTo(*owner_);
+  return tween([this, i] { return at(i).position; }, [this, i](Vec3 v) { edit(i).position = v; }, to, d)
+      .bindTo(*owner_);
 }
 Tween CharacterTweener::scaleTo(int i, Vec3 to, float d) {
   return tween([this, i] { return at(i).scale; }, [this, i](Vec3 v) { edit(i).scale = v; }, to, d).bindTo(*owner_);
@@ -58,10 +59,16 @@ int Label::characterCount() const {
   return n;
 }
 
+namespace {
+std::string translated(const Label& l) {
+  return l.language.empty() ? localization().translate(l.term) : localization().translateIn(l.term, l.language);
+}
+}  // namespace
+
 void Label::onCreate() {
-  if (!term.empty()) text_ = localization().translate(term);
+  if (!term.empty()) text_ = translated(*this);
   languageListener_ = localization().languageChanged.add([this] {
-    if (!term.empty()) text_ = localization().translate(term);
+    if (!term.empty()) text_ = translated(*this);
   });
 }
 
@@ -82,7 +89,7 @@ const engine::TextLayout& Label::layout() const {
   p.truncate = verticalOverflow == VerticalOverflow::Truncate;
   p.alignment = alignment;
   p.lineSpacing = lineSpacing;
-  p.language = localization().currentLanguage();
+  p.language = language.empty() ? localization().currentLanguage() : language;
   std::uint64_t key = std::hash<std::string>{}(text_);
   key = mix(key, static_cast<std::uint64_t>(p.pixelSize));
   for (float f : {p.rectMin.x, p.rectMin.y, p.rectMax.x, p.rectMax.y, p.lineSpacing}) key = mix(key, bits(f));
@@ -107,7 +114,8 @@ Tween tweenAlpha(Label& label, float to, float duration) {
 void Label::describe(TypeBuilder<Label>& t) {
   t.field("color", static_cast<Color Label::*>(&Label::color));
   t.field("raycastTarget", static_cast<bool Label::*>(&Label::raycastTarget));
-  t.property<std::string>("text", [](const Label& l) { return l.text(); }, [](Label& l, std::string s) { l.setText(std::move(s)); });
+  t.property<std::string>(
+      "text", [](const Label& l) { return l.text(); }, [](Label& l, std::string s) { l.setText(std::move(s)); });
   t.field("term", &Label::term);
   t.field("fontSize", &Label::fontSize);
   t.field("alignment", &Label::alignment);
@@ -115,6 +123,9 @@ void Label::describe(TypeBuilder<Label>& t) {
   t.field("verticalOverflow", &Label::verticalOverflow);
   t.field("lineSpacing", &Label::lineSpacing);
   t.field("font", &Label::font);
+  t.field("language", &Label::language);
+  t.property<int>("missingGlyphs", [](const Label& l) { return l.layout().missingGlyphs; });
+  t.property<int>("lines", [](const Label& l) { return static_cast<int>(l.layout().lineStarts.size()); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,8 +17,8 @@ std::u32string decodeUtf8(std::string_view text);
 struct PlacedGlyph {
   int character = 0;  // index of the code point in the text
   char32_t codePoint = 0;
-  int face = 0;       // index into the font set; -1 for a glyph no font has (drawn as a box)
-  Vec2 pen{0, 0};     // the glyph's origin on its baseline
+  int face = 0;    // index into the font set; -1 for a glyph no font has (drawn as a box)
+  Vec2 pen{0, 0};  // the glyph's origin on its baseline
   float advance = 0;
   int line = 0;
 };

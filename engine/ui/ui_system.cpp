@@ -8,8 +8,8 @@
 #include "engine/text/text_layout.h"
 #include "engine/ui/install.h"
 #include "engine/ui/leaderboards_screen.h"
-#include "platform/game_services.h"
 #include "engine/ui/ui_access.h"
+#include "platform/game_services.h"
 #include "platform/input.h"
 #include "platform/text.h"
 
@@ -44,13 +44,26 @@ void send(SceneObject* o, unsigned kind, const PointerData& d) {
   }
   for (PointerHandler* h : hs) {
     switch (kind) {
-      case PointerHandler::Enter: h->onPointerEnter(d); break;
-      case PointerHandler::Exit: h->onPointerExit(d); break;
-      case PointerHandler::Down: h->onPointerDown(d); break;
-      case PointerHandler::Up: h->onPointerUp(d); break;
-      case PointerHandler::Click: h->onPointerClick(d); break;
-      case PointerHandler::Drag: h->onDrag(d); break;
-      default: break;
+      case PointerHandler::Enter:
+        h->onPointerEnter(d);
+        break;
+      case PointerHandler::Exit:
+        h->onPointerExit(d);
+        break;
+      case PointerHandler::Down:
+        h->onPointerDown(d);
+        break;
+      case PointerHandler::Up:
+        h->onPointerUp(d);
+        break;
+      case PointerHandler::Click:
+        h->onPointerClick(d);
+        break;
+      case PointerHandler::Drag:
+        h->onDrag(d);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -83,8 +96,10 @@ void drawImage(UiDraw& draw, const Image& img, const glm::mat4& m) {
   const Sprite* s = img.sprite.get();
   if (!s) {
     if (img.type == ImageType::Filled) {
-      if (img.fillMethod == FillMethod::Horizontal) b.x = a.x + (b.x - a.x) * std::clamp(img.fillAmount, 0.f, 1.f);
-      else b.y = a.y + (b.y - a.y) * std::clamp(img.fillAmount, 0.f, 1.f);
+      if (img.fillMethod == FillMethod::Horizontal)
+        b.x = a.x + (b.x - a.x) * std::clamp(img.fillAmount, 0.f, 1.f);
+      else
+        b.y = a.y + (b.y - a.y) * std::clamp(img.fillAmount, 0.f, 1.f);
     }
     quadLocal(draw, kWhiteTexture, m, a, b, {0, 0}, {1, 1}, color);
     return;
@@ -236,7 +251,8 @@ void UiSystem::navigation(EventSystem& es) {
     float& t = UiAccess::heldTime(*module);
     int& n = UiAccess::repeats(*module);
     t += unscaledDt_;
-    const float next = module->repeatDelay + (module->repeatRate > 0 ? static_cast<float>(n) / module->repeatRate : 0.f);
+    const float next =
+        module->repeatDelay + (module->repeatRate > 0 ? static_cast<float>(n) / module->repeatRate : 0.f);
     if (t >= next) {
       ++n;
       move = true;
@@ -338,8 +354,10 @@ void UiSystem::drawUi(UiDraw& draw) {
     collectGraphics(*c, graphics);
     for (Graphic* g : graphics) {
       const glm::mat4 m = g->transform().localToWorldMatrix();
-      if (auto* img = dynamic_cast<Image*>(g)) drawImage(draw, *img, m);
-      else if (auto* label = dynamic_cast<Label*>(g)) drawLabel(draw, *label, m);
+      if (auto* img = dynamic_cast<Image*>(g))
+        drawImage(draw, *img, m);
+      else if (auto* label = dynamic_cast<Label*>(g))
+        drawLabel(draw, *label, m);
     }
   }
 }

@@ -30,8 +30,7 @@ void callBindings(const std::vector<MethodBinding>& bindings) {
         break;
       }
     }
-    if (!called)
-      logWarning("ui", "{} has no method \"{}\" to call", b.target->path(), b.method);
+    if (!called) logWarning("ui", "{} has no method \"{}\" to call", b.target->path(), b.method);
   }
 }
 
@@ -48,6 +47,8 @@ RectTransform* RectTransform::parentRect() const {
 
 Vec2 RectTransform::size() const {
   if (const RectTransform* p = parentRect()) return (anchorMax - anchorMin) * p->size() + sizeDelta;
+  // A canvas root is its reference layout, also before the UI system has placed it.
+  if (const Canvas* c = getComponent<Canvas>()) return c->referenceResolution;
   return sizeDelta;
 }
 
@@ -74,6 +75,13 @@ void RectTransform::setAnchoredPosition(Vec2 p) {
 
 void RectTransform::applyPending() const {
   if (!pending_) return;
+  // A child may be created before its canvas has made its own rect: make it first.
+  if (Transform* p = transform().parent()) {
+    if (p->object().getComponent<Canvas>() && !p->object().getComponent<RectTransform>()) {
+      p->object().addComponent<RectTransform>();
+      if (!pending_) return;  // the new rect's creation placed this one already
+    }
+  }
   const_cast<RectTransform*>(this)->setAnchoredPosition(pendingAnchored_);
 }
 
@@ -103,11 +111,12 @@ void RectTransform::describe(TypeBuilder<RectTransform>& t) {
   t.field("anchorMax", &RectTransform::anchorMax);
   t.field("pivot", &RectTransform::pivot);
   t.field("sizeDelta", &RectTransform::sizeDelta);
-  t.property<Vec2>("anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
-                   [](RectTransform& r, Vec2 p) {
-                     r.pendingAnchored_ = p;
-                     r.pending_ = true;
-                   });
+  t.property<Vec2>(
+      "anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
+      [](RectTransform& r, Vec2 p) {
+        r.pendingAnchored_ = p;
+        r.pending_ = true;
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,7 +272,10 @@ Tween tweenAlpha(Image& image, float to, float duration) {
 }
 Tween tweenAnchorPosX(RectTransform& rect, float to, float duration) {
   return tween([&rect] { return rect.anchoredPosition().x; },
-               [&rect](float x) { rect.setAnchoredPosition({x, rect.anchoredPosition().y}); }, to, duration)
+               [&rect](float x) {
+                 rect.setAnchoredPosition({x, rect.anchoredPosition().y});
+               },
+               to, duration)
       .bindTo(rect);
 }
 
@@ -284,11 +296,16 @@ Vec2 worldCenter(const Component& c) {
 }
 Vec2 directionVector(MoveDirection d) {
   switch (d) {
-    case MoveDirection::Left: return {-1, 0};
-    case MoveDirection::Right: return {1, 0};
-    case MoveDirection::Up: return {0, 1};
-    case MoveDirection::Down: return {0, -1};
-    default: return {0, 0};
+    case MoveDirection::Left:
+      return {-1, 0};
+    case MoveDirection::Right:
+      return {1, 0};
+    case MoveDirection::Up:
+      return {0, 1};
+    case MoveDirection::Down:
+      return {0, -1};
+    default:
+      return {0, 0};
   }
 }
 }  // namespace
@@ -347,7 +364,8 @@ void Selectable::refreshLook() {
 
 Selectable* Selectable::findSelectable(MoveDirection dir) const {
   switch (navigation) {
-    case NavigationMode::None: return nullptr;
+    case NavigationMode::None:
+      return nullptr;
     case NavigationMode::Explicit: {
       const Ref<SceneObject>& r = dir == MoveDirection::Up     ? selectOnUp
                                   : dir == MoveDirection::Down ? selectOnDown
@@ -362,7 +380,8 @@ Selectable* Selectable::findSelectable(MoveDirection dir) const {
     case NavigationMode::Vertical:
       if (dir == MoveDirection::Left || dir == MoveDirection::Right) return nullptr;
       break;
-    case NavigationMode::Automatic: break;
+    case NavigationMode::Automatic:
+      break;
   }
   // The nearest selectable ahead: the best ratio of distance along the move to squared distance,
   // so one straight ahead beats one further off to the side.
@@ -475,7 +494,8 @@ void Toggle::onSubmit() {
 void Toggle::describe(TypeBuilder<Toggle>& t) {
   t.inherits<Selectable>();
   t.field("graphic", &Toggle::graphic);
-  t.property<bool>("isOn", [](const Toggle& g) { return g.isOn(); }, [](Toggle& g, bool v) { g.isOn_ = v; });
+  t.property<bool>(
+      "isOn", [](const Toggle& g) { return g.isOn(); }, [](Toggle& g, bool v) { g.isOn_ = v; });
   t.field("onValueChanged", &Toggle::onValueChangedMethods);
 }
 
@@ -571,10 +591,12 @@ void EventSystem::setSelected(SceneObject* object) {
 }
 
 void EventSystem::executeSubmit() {
-  if (SceneObject* s = selected_.get()) forEachHandler<NavigationHandler>(*s, [](NavigationHandler& h) { h.onSubmit(); });
+  if (SceneObject* s = selected_.get())
+    forEachHandler<NavigationHandler>(*s, [](NavigationHandler& h) { h.onSubmit(); });
 }
 void EventSystem::executeCancel() {
-  if (SceneObject* s = selected_.get()) forEachHandler<NavigationHandler>(*s, [](NavigationHandler& h) { h.onCancel(); });
+  if (SceneObject* s = selected_.get())
+    forEachHandler<NavigationHandler>(*s, [](NavigationHandler& h) { h.onCancel(); });
 }
 void EventSystem::executeMove(MoveDirection dir) {
   SceneObject* s = selected_.get();

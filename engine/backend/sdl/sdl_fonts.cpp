@@ -31,7 +31,8 @@ class TtfFace final : public FontFace {
   float ascent() const override { return static_cast<float>(TTF_FontAscent(font_.get())); }
   float descent() const override { return static_cast<float>(-TTF_FontDescent(font_.get())); }
   bool render(char32_t c, GlyphBitmap& out) const override {
-    std::unique_ptr<SDL_Surface, SurfaceFree> s(TTF_RenderGlyph32_Blended(font_.get(), c, SDL_Color{255, 255, 255, 255}));
+    std::unique_ptr<SDL_Surface, SurfaceFree> s(
+        TTF_RenderGlyph32_Blended(font_.get(), c, SDL_Color{255, 255, 255, 255}));
     if (!s) return false;
     std::unique_ptr<SDL_Surface, SurfaceFree> rgba(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ABGR8888, 0));
     if (!rgba) return false;

@@ -8,7 +8,7 @@
 namespace tarvok {
 namespace {
 
-constexpr const char* kLanguages[] = {"English", "Spanish",  "Catalan",  "German",  "Italian", "French",
+constexpr const char* kLanguages[] = {"English",    "Spanish", "Catalan",  "German",  "Italian", "French",
                                       "Portuguese", "Russian", "Japanese", "Chinese", "Korean",  "Turkish"};
 
 class Translation : public ::testing::Test {
@@ -84,8 +84,8 @@ TEST(GameTranslationTable, HasEveryLanguageAndEveryTermTheScreensUse) {
   ASSERT_TRUE(table) << error;
   ASSERT_EQ(table->languages.size(), std::size(kLanguages));
   for (std::size_t i = 0; i < std::size(kLanguages); ++i) EXPECT_EQ(table->languages[i], kLanguages[i]);
-  for (const char* term : {"NewLevelPopup", "Congrats", "Points", "Locked", "InPhase", "RecordUntil", "Level1",
-                           "Level2", "Level3"})
+  for (const char* term :
+       {"NewLevelPopup", "Congrats", "Points", "Locked", "InPhase", "RecordUntil", "Level1", "Level2", "Level3"})
     EXPECT_TRUE(table->terms.count(term)) << term;
   for (const auto& [key, row] : table->terms) {
     for (std::size_t i = 0; i < row.size(); ++i) EXPECT_FALSE(row[i].empty()) << key << " in " << kLanguages[i];

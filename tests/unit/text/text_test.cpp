@@ -1,5 +1,7 @@
 // Text with the real fonts: line breaking, per-glyph font fallback, the typewriter and the
 // character tweener.
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/backend/sdl/sdl_fonts.h"
@@ -7,7 +9,6 @@
 #include "engine/text/text_layout.h"
 #include "platform/application.h"
 #include "platform/localization.h"
-#include "platform/text.h"
 #include "tests/support/test_runtime.h"
 
 namespace tarvok::testing {
@@ -111,10 +112,12 @@ TEST_F(TextTest, TheTypewriterKeepsTheFinalLayoutAndFollowsItsClock) {
   for (const auto& g : l->layout().glyphs) finalPens.push_back(g.pen);
 
   rt->app().setTimeScale(0);
-  tw->play(line, 20, [&] { ++done; }, /*unscaled=*/false);
+  tw->play(
+      line, 20, [&] { ++done; }, /*unscaled=*/false);
   rt.frames(30, 0.1f);  // scaled time stands still
   EXPECT_EQ(l->visibleCharacters(), 0);
-  tw->play(line, 20, [&] { ++done; }, /*unscaled=*/true);
+  tw->play(
+      line, 20, [&] { ++done; }, /*unscaled=*/true);
   rt.frames(5, 0.1f);
   EXPECT_EQ(l->visibleCharacters(), 10);
   // Words never jump: the glyphs being typed already sit where they end.

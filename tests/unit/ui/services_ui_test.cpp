@@ -15,8 +15,7 @@ namespace tarvok::testing {
 namespace {
 
 TEST(ButtonSounds, ClicksPlayTheSoundAndChangeTheMusic) {
-  TestRuntime rt({{"build.json", R"({"scenes": ["Menu"]})"},
-                  {"scenes/Menu.json", R"({"objects": [
+  TestRuntime rt({{"build.json", R"({"scenes": ["Menu"]})"}, {"scenes/Menu.json", R"({"objects": [
       {"name": "AudioManager", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
        "children": [
          {"id": "music", "name": "Music", "components": [{"type": "AudioSource",

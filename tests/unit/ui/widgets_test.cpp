@@ -51,7 +51,7 @@ TEST_F(UiTest, MovesOverAGridGoToTheNearestButtonInTheDirection) {
     MoveDirection dir;
     const char* to;
   } cases[] = {
-      {"a", MoveDirection::Right, "b"}, {"a", MoveDirection::Down, "d"}, {"a", MoveDirection::Left, "a"},
+      {"a", MoveDirection::Right, "b"}, {"a", MoveDirection::Down, "d"},  {"a", MoveDirection::Left, "a"},
       {"a", MoveDirection::Up, "a"},    {"d", MoveDirection::Right, "b"},  // e is disabled: the nearer one ahead
       {"b", MoveDirection::Down, "h"},  {"i", MoveDirection::Up, "f"},    {"i", MoveDirection::Left, "h"},
       {"h", MoveDirection::Up, "b"},    {"c", MoveDirection::Left, "b"},
@@ -137,7 +137,7 @@ TEST_F(UiTest, APointerClickNeedsDownAndUpOnTheSameButton) {
   ui().pointer(K::Up, {440, 370});
   ui().pointer(K::Down, {440, 360});
   ui().pointer(K::Move, {840, 360});
-  ui().pointer(K::Up, {840, 360});  // released over the other one: no click
+  ui().pointer(K::Up, {840, 360});    // released over the other one: no click
   ui().pointer(K::Down, {640, 100});  // nothing there
   ui().pointer(K::Up, {640, 100});
   EXPECT_EQ(leftClicks, 1);
@@ -171,5 +171,18 @@ TEST_F(UiTest, AnchoredPositionsFollowTheParentsRect) {
   EXPECT_NEAR(r->anchoredPosition().x, -550, 1);
 }
 
+}  // namespace
+}  // namespace tarvok::testing
+
+namespace tarvok::testing {
+namespace {
+TEST(UiContent, AnchoredPositionsFromContentUseTheCanvasRect) {
+  TestRuntime rt;
+  rt.loadObjects(R"([{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Top", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+        "sizeDelta": [200, 50], "anchoredPosition": [0, -28]}}]}]}])");
+  rt.frames(1);
+  EXPECT_EQ(findObject("Canvas/Top")->transform().position(), Vec3(640, 720 - 28, 0));
+}
 }  // namespace
 }  // namespace tarvok::testing
