@@ -243,6 +243,7 @@ enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
 
 class Selectable : public Component, public PointerHandler, public SelectHandler, public NavigationHandler {
  public:
+  ~Selectable() override;
   bool interactable = true;
   NavigationMode navigation = NavigationMode::Automatic;
   Ref<SceneObject> selectOnUp, selectOnDown, selectOnLeft, selectOnRight;  // explicit navigation

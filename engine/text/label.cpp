@@ -49,7 +49,9 @@ Tween CharacterTweener::punchPosition(int i, Vec3 p, float d, float vibrato, flo
 
 // ---------------------------------------------------------------------------------------------
 Label::Label() : tweener_(*this) { raycastTarget = false; }
-Label::~Label() = default;
+Label::~Label() {
+  if (languageListener_) localization().languageChanged.remove(languageListener_);
+}
 
 void Label::setText(std::string text) { text_ = std::move(text); }
 

@@ -312,6 +312,9 @@ Vec2 directionVector(MoveDirection d) {
 
 const std::vector<Selectable*>& Selectable::all() { return liveSelectables(); }
 
+// Also here: a widget torn down without its callbacks must not stay in the list.
+Selectable::~Selectable() { std::erase(liveSelectables(), this); }
+
 void Selectable::onCreate() {
   if (!targetGraphic) targetGraphic = getComponent<Graphic>();
   if (auto* img = dynamic_cast<Image*>(targetGraphic.get())) {
