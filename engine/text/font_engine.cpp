@@ -90,7 +90,16 @@ void clearFontCache() {
 }
 
 bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
-  static FcConfig* config = FcInitLoadConfigAndFonts();  // lives for the run
+  // One configuration for the run, released with fontconfig's own caches at exit.
+  struct Config {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Config() {
+      if (config) FcConfigDestroy(config);
+      FcFini();
+    }
+  };
+  static Config holder;
+  FcConfig* config = holder.config;
   if (!config) return false;
   FcPattern* pattern = FcPatternCreate();
   const std::string fam(family);
