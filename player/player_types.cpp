@@ -1,0 +1,14 @@
+#include "player/player_types.h"
+
+#include "platform/registry.h"
+#include "player/camera_controller.h"
+#include "player/player_controller.h"
+
+namespace tarvok {
+
+void registerPlayerTypes(TypeRegistry& registry) {
+  registry.component<PlayerController>("PlayerController");
+  registry.component<CameraController>("CameraController");
+}
+
+}  // namespace tarvok
