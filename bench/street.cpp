@@ -9,13 +9,12 @@
 // its steps per frame as a counter.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/game_types.h"
 #include "engine/host/log_sink.h"
@@ -66,7 +65,8 @@ struct Street {
     engine::RuntimeConfig config;
     config.contentRoot = TARVOK_BENCH_CONTENT;
     config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    config.dataDir = std::filesystem::temp_directory_path() / ("tarvok-bench-street-data-" + std::to_string(::getpid()));
+    config.dataDir =
+        std::filesystem::temp_directory_path() / ("tarvok-bench-street-data-" + std::to_string(::getpid()));
     runtime = std::make_unique<engine::Runtime>(config);
     engine::installEngine(*runtime);
     if (auto error = runtime->loadSceneFileNow(file)) {

@@ -15,10 +15,10 @@ std::vector<PlayerController::ElementsNear> PlayerController::elementsNear;
 
 namespace {
 constexpr float kPi = 3.1415927f;
-constexpr float kLandingSpeed = 0.1f;   // rising faster than this through a floor is no landing
-constexpr float kLedgeDelay = 0.05f;    // seconds before walking off a ledge becomes a fall
-constexpr float kIntroDropHeight = 4;   // units above his place the hero starts the drop
-constexpr float kPointerRange = 3;      // the pointer hides when its target is this close
+constexpr float kLandingSpeed = 0.1f;  // rising faster than this through a floor is no landing
+constexpr float kLedgeDelay = 0.05f;   // seconds before walking off a ledge becomes a fall
+constexpr float kIntroDropHeight = 4;  // units above his place the hero starts the drop
+constexpr float kPointerRange = 3;     // the pointer hides when its target is this close
 
 bool onLayer(const Collider& c, const char* layer) { return c.object().layer() == layerNamed(layer); }
 }  // namespace
@@ -393,7 +393,8 @@ bool PlayerController::LandFromIntroDrop(const Collider& other) {
   if (movieCollider) movieCollider->setEnabled(true);
   startSpawners.invoke();
   if (heroParticle) {
-    if (SceneObject* dust = instantiate(heroParticle, transform().position())) dust->transform().setLocalScale({1, 1, 1});
+    if (SceneObject* dust = instantiate(heroParticle, transform().position()))
+      dust->transform().setLocalScale({1, 1, 1});
   }
   if (myCamera) myCamera->Shake(0.1f, 0.4f);
   Vibrate(0.4f);

@@ -126,7 +126,8 @@ class StreetPicture : public ::testing::Test {
   // sits at picture point (px, py), top-left origin.
   static double match(const Rgba& shot, const Rgba& atlas, const Json& sprite, bool flip, float px, float py) {
     const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-    const float pivotX = sprite["pivot"][0].get<float>() * float(rw), pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
+    const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
+                pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
     const float scale = kPixelsPerUnit / 64;
     int opaque = 0, same = 0;
     for (int v = 0; v < rh; ++v) {
@@ -152,19 +153,19 @@ class StreetPicture : public ::testing::Test {
 TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
   const std::string frameTime = "0.0166666675";
   const auto dumpFile = dir_.path() / "dump.json";
-  const RunResult headless = runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrame),
-                                        "--frame-time", frameTime, "--dump", dumpFile.string(), "--data-dir",
-                                        (dir_.path() / "data1").string()});
+  const RunResult headless =
+      runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrame), "--frame-time", frameTime,
+                 "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
 
   const auto shotFile = dir_.path() / "shot.png";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const RunResult window = runTarvok(
-      {"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(), "--screenshot-frame",
-       std::to_string(kFrame), "--data-dir", (dir_.path() / "data2").string()},
-      {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-       // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  const RunResult window =
+      runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(),
+                 "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / "data2").string()},
+                {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                 // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   std::ifstream in(dumpFile);

@@ -52,16 +52,18 @@ class HeroStreet : public ::testing::Test {
       put("%W", std::to_string(x1 - x0));
       return s;
     };
-    std::string objects = "[" + piece("GroundA", -20, 2, 0) + ", " + piece("GroundB", 2, 10, 0) + ", " +
-                          piece("Low", 10, 40, -1) + ", ";
-    objects += R"({"name": "Audio", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
+    std::string objects =
+        "[" + piece("GroundA", -20, 2, 0) + ", " + piece("GroundB", 2, 10, 0) + ", " + piece("Low", 10, 40, -1) + ", ";
+    objects +=
+        R"({"name": "Audio", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
         "children": [{"id": "music", "name": "Music", "components": [{"type": "AudioSource"}]},
                      {"id": "sfx", "name": "Sfx", "components": [{"type": "AudioSource"}]}]}, )";
     objects += R"({"id": "camera", "name": "Camera", "tag": "MainCamera", "position": [)" + std::to_string(heroX + 2) +
                R"(, 0, -10], "components": [{"type": "Camera"},
         {"type": "CameraController", "fields": {"playerTransform": "hero", "xDistance": 2, "lerpSpeed": 5)" +
                cameraFields + R"(}}]}, )";
-    objects += R"({"id": "hero", "name": "Hero", "layer": "Player", "position": [)" + std::to_string(heroX) + R"(, 0.05],
+    objects += R"({"id": "hero", "name": "Hero", "layer": "Player", "position": [)" + std::to_string(heroX) +
+               R"(, 0.05],
         "components": [
           {"type": "SpriteRenderer"},
           {"type": "PhysicsBody", "fields": {"fixedRotation": true}},

@@ -31,8 +31,8 @@ class Street : public ::testing::Test {
     dir_.write("input.txt", script);
     const auto dump = dir_.path() / "dump.jsonl";
     const RunResult r = runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(frames), "--input",
-                                   (dir_.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every",
-                                   "1", "--data-dir", (dir_.path() / "data").string()});
+                                   (dir_.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every", "1",
+                                   "--data-dir", (dir_.path() / "data").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<Json> out;
     std::ifstream in(dump);
@@ -74,7 +74,8 @@ TEST_F(Street, TheIntroDropLandsWithShakeDustAndThenGivesControlBack) {
   EXPECT_TRUE(last["components"]["PlayerController"]["floor"].get<bool>());
   EXPECT_EQ(last["components"]["Animator"]["state"], "Idle");
   // The landing dust rises once he stands on the floor out of the pause.
-  EXPECT_GT(find(frames[released + 1], "Hero/LandDust")->at("components")["ParticleEmitter"].value("particleCount", 0), 0);
+  EXPECT_GT(find(frames[released + 1], "Hero/LandDust")->at("components")["ParticleEmitter"].value("particleCount", 0),
+            0);
 
   bool dropSound = false;
   for (const Json& f : frames)
