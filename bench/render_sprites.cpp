@@ -158,17 +158,20 @@ BENCHMARK(MovingSprites)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// From nothing to the first presented frame of a one-sprite scene, everything torn down after.
+// From nothing to the first presented frame of a one-sprite scene; tearing down is not timed.
 void FirstFrame(benchmark::State& state) {
   const fs::path scene = writeScene(1, 1);
   for (auto _ : state) {
-    World world;
+    auto world = std::make_unique<World>();
     std::string error;
-    if (!world.open(scene, error)) {
+    if (!world->open(scene, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    world.frame();
+    world->frame();
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(FirstFrame)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -180,8 +183,7 @@ void BareWindowFirstFrame(benchmark::State& state) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_Window* w =
-        SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, SDL_WINDOW_OPENGL);
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, SDL_WINDOW_OPENGL);
     SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
     if (!c) {
       state.SkipWithError(SDL_GetError());
@@ -192,9 +194,11 @@ void BareWindowFirstFrame(benchmark::State& state) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(w);
+    state.PauseTiming();
     SDL_GL_DeleteContext(c);
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BareWindowFirstFrame)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -64,6 +64,9 @@ for n in 1000 5000 10000; do
     exit (ratio > 0 && ratio <= 0.7) ? 0 : 1 }' || status=1
 done
 read -r first _ _ < <(ours "FirstFrame/iterations:10/real_time")
+read -r quiet _ _ < <(SDL_AUDIODRIVER=dummy ours "FirstFrame/iterations:10/real_time")
 read -r bare _ _ < <(ours "BareWindowFirstFrame/iterations:10/real_time")
-awk -v a="$first" -v b="$bare" 'BEGIN { printf "start to first frame: tarvok %.1f ms, bare SDL + GL window %.1f ms (%.2fx)\n", a, b, a / b }'
+# A machine without a sound card spends a while finding that out; the second figure leaves it out.
+awk -v a="$first" -v q="$quiet" -v b="$bare" 'BEGIN {
+  printf "start to first frame: tarvok %.1f ms (%.1f ms with the dummy audio driver), bare SDL + GL window %.1f ms (%.2fx, %.2fx)\n", a, q, b, a / b, q / b }'
 exit $status

@@ -74,6 +74,12 @@ class PhysicsBody : public Component {
  protected:
   void onEnable() override;
   void onDisable() override;
+  // The physics components never listen to contacts themselves (which lets dispatch pass them by).
+  void onTriggerEnter(Collider&) final {}
+  void onTriggerStay(Collider&) final {}
+  void onTriggerExit(Collider&) final {}
+  void onCollisionBegin(const Collision&) final {}
+  void onCollisionEnd(const Collision&) final {}
 
  private:
   friend class engine::PhysicsSystem;
@@ -107,13 +113,13 @@ class Collider : public Component {
 
   // Offset and size are read by the next physics step; setting an unchanged value costs nothing.
   Vec2 offset() const { return offset_; }
-  void setOffset(Vec2 offset) { offset_ = offset; }
+  void setOffset(Vec2 offset) { change(offset_, offset); }
   bool isTrigger() const { return isTrigger_; }
-  void setIsTrigger(bool trigger) { isTrigger_ = trigger; }
+  void setIsTrigger(bool trigger) { change(isTrigger_, trigger); }
   float friction() const { return friction_; }
-  void setFriction(float f) { friction_ = f; }
+  void setFriction(float f) { change(friction_, f); }
   float bounciness() const { return bounciness_; }
-  void setBounciness(float b) { bounciness_ = b; }
+  void setBounciness(float b) { change(bounciness_, b); }
 
   // The body this collider belongs to as of the last step, or null when static.
   PhysicsBody* attachedBody() const;
@@ -123,6 +129,21 @@ class Collider : public Component {
  protected:
   void onEnable() override;
   void onDisable() override;
+  // The physics components never listen to contacts themselves (which lets dispatch pass them by).
+  void onTriggerEnter(Collider&) final {}
+  void onTriggerStay(Collider&) final {}
+  void onTriggerExit(Collider&) final {}
+  void onCollisionBegin(const Collision&) final {}
+  void onCollisionEnd(const Collision&) final {}
+
+  // Every setting goes through here, so that the physics step can tell at a glance that none
+  // changed since it last looked.
+  template <class T>
+  void change(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    settingsChanged();
+  }
 
   Vec2 size_{1, 1};
   float radius_ = 0.5f;
@@ -130,6 +151,7 @@ class Collider : public Component {
 
  private:
   friend class engine::PhysicsSystem;
+  void settingsChanged();
   Vec2 offset_{0, 0};
   bool isTrigger_ = false;
   float friction_ = 0.4f;
@@ -142,7 +164,7 @@ class BoxCollider : public Collider {
   static void describe(TypeBuilder<BoxCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Box; }
   Vec2 size() const { return size_; }
-  void setSize(Vec2 size) { size_ = size; }
+  void setSize(Vec2 size) { change(size_, size); }
 };
 
 class CircleCollider : public Collider {
@@ -150,7 +172,7 @@ class CircleCollider : public Collider {
   static void describe(TypeBuilder<CircleCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Circle; }
   float radius() const { return radius_; }
-  void setRadius(float r) { radius_ = r; }
+  void setRadius(float r) { change(radius_, r); }
 };
 
 // A box with half-circle ends along its direction.
@@ -159,9 +181,9 @@ class CapsuleCollider : public Collider {
   static void describe(TypeBuilder<CapsuleCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Capsule; }
   Vec2 size() const { return size_; }
-  void setSize(Vec2 size) { size_ = size; }
+  void setSize(Vec2 size) { change(size_, size); }
   CapsuleDirection direction() const { return direction_; }
-  void setDirection(CapsuleDirection d) { direction_ = d; }
+  void setDirection(CapsuleDirection d) { change(direction_, d); }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -111,21 +111,13 @@ std::filesystem::path ContentLoader::sceneFile(std::string_view sceneName) const
 // --- Shared assets -------------------------------------------------------------------------------
 
 namespace {
-class AssetContext final : public LoadContext {
+class AssetContext final : public ContentLoadContext {
  public:
-  explicit AssetContext(ContentLoader& c) : content_(c) {}
+  using ContentLoadContext::ContentLoadContext;
   SceneObject* object(std::string_view) override { throw ContentError("no scene object: assets live outside scenes"); }
   Component* component(std::string_view, const std::function<bool(const Component&)>&) override {
     throw ContentError("no component: assets live outside scenes");
   }
-  SharedAsset* asset(std::string_view path) override { return content_.asset(path); }
-  TemplateRef templ(std::string_view path) override { return content_.templ(path); }
-  std::shared_ptr<const void> resource(std::string_view kind, std::string_view path) override {
-    return content_.resource(kind, path);
-  }
-
- private:
-  ContentLoader& content_;
 };
 }  // namespace
 

@@ -66,6 +66,21 @@ class ContentLoader {
   std::map<std::string, ResourceKindEntry, std::less<>> kinds_;
 };
 
+// Resolves assets, templates and resources through the content loader; what names scene objects
+// is left to each kind of file.
+class ContentLoadContext : public LoadContext {
+ public:
+  explicit ContentLoadContext(ContentLoader& content) : content_(content) {}
+  SharedAsset* asset(std::string_view path) override { return content_.asset(path); }
+  TemplateRef templ(std::string_view path) override { return content_.templ(path); }
+  std::shared_ptr<const void> resource(std::string_view kind, std::string_view path) override {
+    return content_.resource(kind, path);
+  }
+
+ protected:
+  ContentLoader& content_;
+};
+
 // A file-level error: the file, the JSON pointer and what was expected, as one line.
 class FileError : public std::runtime_error {
  public:

@@ -38,9 +38,9 @@ struct PendingFields {
   const std::filesystem::path* file;
 };
 
-class ScopeContext final : public LoadContext {
+class ScopeContext final : public ContentLoadContext {
  public:
-  ScopeContext(IdScope& scope, ContentLoader& content) : scope_(scope), content_(content) {}
+  ScopeContext(IdScope& scope, ContentLoader& content) : ContentLoadContext(content), scope_(scope) {}
   SceneObject* object(std::string_view id) override {
     auto it = scope_.objects.find(id);
     if (it == scope_.objects.end()) throw ContentError("an object id of this file, not \"" + std::string(id) + "\"");
@@ -59,15 +59,8 @@ class ScopeContext final : public LoadContext {
     }
     throw ContentError("an object with a component of the wanted type, not \"" + std::string(id) + "\"");
   }
-  SharedAsset* asset(std::string_view path) override { return content_.asset(path); }
-  TemplateRef templ(std::string_view path) override { return content_.templ(path); }
-  std::shared_ptr<const void> resource(std::string_view kind, std::string_view path) override {
-    return content_.resource(kind, path);
-  }
-
  private:
   IdScope& scope_;
-  ContentLoader& content_;
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     "template", "active",

@@ -12,10 +12,7 @@ namespace {
 
 constexpr float kDegrees = 57.29578f;
 
-PhysicsSystem* physics() {
-  if (!engine::Runtime::exists()) return nullptr;
-  return engine::Runtime::current().system<PhysicsSystem>();
-}
+PhysicsSystem* physics() { return PhysicsSystem::current(); }
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 
@@ -113,6 +110,7 @@ Vec2 PhysicsBody::position() const {
 
 void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
   if (!state_ || !state_->body) return;  // a body out of the world feels nothing
+  physics()->flushPending();             // its colliders give it its mass and centre
   if (mode == ForceMode::Force)
     state_->body->ApplyForceToCenter(toB2(force), true);
   else
@@ -121,6 +119,7 @@ void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
 
 void PhysicsBody::addTorque(float torque, ForceMode mode) {
   if (!state_ || !state_->body) return;
+  physics()->flushPending();
   if (mode == ForceMode::Force)
     state_->body->ApplyTorque(torque, true);
   else
@@ -173,9 +172,17 @@ void Collider::onDisable() {
   if (auto* p = physics()) p->detach(*this);
 }
 
-PhysicsBody* Collider::attachedBody() const { return PhysicsSystem::bodyOf(*this); }
+void Collider::settingsChanged() {
+  if (state_) state_->settingsDirty = true;
+}
+
+PhysicsBody* Collider::attachedBody() const {
+  if (state_) physics()->flushPending();
+  return PhysicsSystem::bodyOf(*this);
+}
 
 bool Collider::overlapsPoint(Vec2 worldPoint) const {
+  if (state_) physics()->flushPending();
   return state_ && state_->fixture && state_->fixture->TestPoint(toB2(worldPoint));
 }
 

@@ -40,7 +40,7 @@ void finishPolygon(ShapeGeometry& g, const Affine2& rel) {
 }
 
 // Local outline of a capsule before the transform: eight points, counter-clockwise.
-void capsuleOutline(ShapeGeometry& g, const ShapeSpec& s) {
+void capsuleOutline(ShapeGeometry& g, const ShapeDesc& s) {
   const bool vertical = s.direction == CapsuleDirection::Vertical;
   const float w = std::max(vertical ? s.size.x : s.size.y, kMinShapeExtent);
   const float h = std::max(vertical ? s.size.y : s.size.x, kMinShapeExtent);
@@ -60,7 +60,7 @@ void capsuleOutline(ShapeGeometry& g, const ShapeSpec& s) {
 
 }  // namespace
 
-ShapeGeometry buildGeometry(const ShapeSpec& s, const Affine2& rel) {
+ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
   ShapeGeometry g;
   switch (s.kind) {
     case ColliderShape::Circle: {

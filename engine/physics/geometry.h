@@ -34,13 +34,13 @@ Frame2 rigidPart(const Affine2& m);
 Affine2 relativeTo(const Frame2& frame, const Affine2& m);
 
 // A collider's own description, before any transform.
-struct ShapeSpec {
+struct ShapeDesc {
   ColliderShape kind = ColliderShape::Box;
   Vec2 offset{0, 0};
   Vec2 size{1, 1};  // box and capsule
   float radius = 0.5f;  // circle
   CapsuleDirection direction = CapsuleDirection::Vertical;
-  friend bool operator==(const ShapeSpec&, const ShapeSpec&) = default;
+  friend bool operator==(const ShapeDesc&, const ShapeDesc&) = default;
 };
 
 // A convex polygon (counter-clockwise) or a circle, in body coordinates.
@@ -58,6 +58,6 @@ inline constexpr float kMinShapeExtent = 0.001f;
 // The shape as seen through rel (the collider object's placement relative to its body). A circle
 // scales by the larger axis scale; a capsule is an octagon around its true outline whose flat
 // faces touch it at the ends and sides.
-ShapeGeometry buildGeometry(const ShapeSpec& spec, const Affine2& rel);
+ShapeGeometry buildGeometry(const ShapeDesc& desc, const Affine2& rel);
 
 }  // namespace tarvok::engine

@@ -1,6 +1,8 @@
 #include "engine/physics/physics_system.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "engine/content/content_loader.h"
@@ -28,13 +30,15 @@ bool samePlacement(const Affine2& x, const Affine2& y) {
 
 b2BodyType toB2(BodyType t) {
   switch (t) {
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Dynamic: break;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+    case BodyType::Dynamic:
+      break;
   }
   return b2_dynamicBody;
 }
-
 
 void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
   p.m_count = g.count;
@@ -55,12 +59,22 @@ void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
 
 }  // namespace
 
+// Two colliders as they stood when an event was made; the pair is live while both slots keep
+// their generations.
+struct PhysicsSystem::Pair {
+  ShapeState* a = nullptr;
+  ShapeState* b = nullptr;
+  std::uint32_t genA = 0, genB = 0;
+};
+
 struct PhysicsSystem::Event {
   enum class Kind : std::uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionBegin, CollisionEnd };
   Kind kind = Kind::TriggerEnter;
   bool cancelled = false;
-  Ref<Collider> a, b;
-  std::uint32_t genA = 0, genB = 0;
+  Pair pair;
+  // Endings only: they are sent even when a collider has left the world since (not when it is
+  // destroyed), so they hold the components themselves.
+  Ref<Collider> refA, refB;
   Vec2 normal{0, 0};  // from a to b
   std::array<Vec2, 2> points{};
   int pointCount = 0;
@@ -72,7 +86,6 @@ class PhysicsSystem::Listener : public b2ContactListener, public b2ContactFilter
   explicit Listener(PhysicsSystem& s) : s_(s) {}
   void BeginContact(b2Contact* c) override { s_.onBegin(c); }
   void EndContact(b2Contact* c) override { s_.onEnd(c); }
-  void PreSolve(b2Contact* c, const b2Manifold*) override { s_.onPreSolve(c); }
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return s_.shouldCollide(a, b); }
 
  private:
@@ -86,8 +99,25 @@ PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), listener_(st
   sensorTouching_.reserve(128);
 }
 
+namespace {
+struct CurrentPhysics {
+  const Runtime* runtime = nullptr;
+  PhysicsSystem* system = nullptr;
+} gCurrentPhysics;
+}  // namespace
+
+PhysicsSystem* PhysicsSystem::current() {
+  if (!Runtime::exists()) return nullptr;
+  Runtime& r = Runtime::current();
+  if (gCurrentPhysics.runtime == &r) return gCurrentPhysics.system;
+  PhysicsSystem* p = r.system<PhysicsSystem>();
+  if (p) gCurrentPhysics = {&r, p};
+  return p;
+}
+
 PhysicsSystem::~PhysicsSystem() {
-  for (auto& s : shapes_) s->component->state_ = nullptr;
+  if (gCurrentPhysics.system == this) gCurrentPhysics = {};
+  for (ShapeState* s : shapes_) s->component->state_ = nullptr;
   for (auto& b : bodies_) b->component->state_ = nullptr;
   releaseWorld();
 }
@@ -107,19 +137,21 @@ b2World& PhysicsSystem::ensureWorld() {
 void PhysicsSystem::releaseWorld() {
   if (!world_) return;
   world_->SetContactListener(nullptr);  // leaving a scene reports no exits
-  for (auto& s : shapes_) {
+  for (ShapeState* s : shapes_) {
     s->fixture = nullptr;
     s->staticBody.reset();
+    s->staticKey.valid = false;
     s->generation = nextGeneration_++;
   }
+  ++changes_;
   for (auto& b : bodies_) {
     if (b->body) {
       b->component->velocity_ = fromB2(b->body->GetLinearVelocity());
       b->component->angularVelocity_ = b->body->GetAngularVelocity() * 57.29578f;
     }
     b->body.reset();
-    b->seenValid = false;
-    b->selfRelValid = false;
+    b->key.valid = false;
+    invalidateSelfRel(*b);
     b->hasMove = false;
   }
   sensorTouching_.clear();
@@ -157,7 +189,7 @@ void PhysicsSystem::setCollisionMatrix(const CollisionMatrix& m) {
   matrix_ = m;
   matrixLoaded_ = true;
   if (!world_) return;
-  for (auto& s : shapes_)
+  for (ShapeState* s : shapes_)
     if (s->fixture) s->fixture->Refilter();
 }
 
@@ -169,8 +201,8 @@ void PhysicsSystem::loadMatrix() {
   try {
     matrix_ = CollisionMatrix::fromJson(ContentLoader::readJson(file), runtime_.layers());
   } catch (const ContentError& e) {
-    logError("physics", "{}: at \"{}\": expected {}; every layer collides with every layer", file.string(),
-             e.pointer(), e.expected());
+    logError("physics", "{}: at \"{}\": expected {}; every layer collides with every layer", file.string(), e.pointer(),
+             e.expected());
   } catch (const std::exception& e) {
     logError("physics", "{}; every layer collides with every layer", e.what());
   }
@@ -182,6 +214,7 @@ void PhysicsSystem::attach(PhysicsBody& component) {
   if (component.state_) return;
   auto state = std::make_unique<BodyState>();
   state->component = &component;
+  state->transform = &component.transform();
   BodyState& s = *state;
   component.state_ = &s;
   bodies_.push_back(std::move(state));
@@ -189,8 +222,9 @@ void PhysicsSystem::attach(PhysicsBody& component) {
   ++ownerEpoch_;
   createBody(s);
   // Colliders already on this object or below it join the body now, so that its mass is right
-  // for forces applied before the next step.
-  for (auto& shape : shapes_) {
+  // for forces applied before the next step. Those not built yet are built on it directly.
+  bindPending();
+  for (ShapeState* shape : shapes_) {
     for (const Transform* t = &shape->component->transform(); t; t = t->parent()) {
       if (&t->object() != &component.object()) continue;
       bindShape(*shape);
@@ -206,10 +240,10 @@ void PhysicsSystem::createBody(BodyState& s) {
   PhysicsBody& c = *s.component;
   const glm::mat4 m = c.transform().localToWorldMatrix();
   s.seen = affineFromMatrix(m);
+  s.key.take(c.transform());
   s.seenZ = m[3][2];
-  s.seenValid = true;
   s.frame = rigidPart(s.seen);
-  s.selfRelValid = false;
+  invalidateSelfRel(s);
   b2BodyDef def;
   def.type = toB2(c.type_);
   def.position = toB2(s.frame.position);
@@ -232,7 +266,7 @@ void PhysicsSystem::detach(PhysicsBody& component, bool report) {
     component.angularVelocity_ = s->body->GetAngularVelocity() * 57.29578f;
   }
   // Its colliders move to the next body up, or become static, at the next step.
-  for (auto& shape : shapes_) {
+  for (ShapeState* shape : shapes_) {
     if (shape->owner != s) continue;
     dropFixture(*shape, report);
     shape->owner = nullptr;
@@ -249,14 +283,25 @@ void PhysicsSystem::detach(PhysicsBody& component, bool report) {
 
 void PhysicsSystem::attach(Collider& component) {
   if (component.state_) return;
-  auto state = std::make_unique<ShapeState>();
-  state->component = &component;
-  ShapeState& s = *state;
+  ShapeState* slot;
+  if (freeShapes_.empty()) {
+    shapePool_.push_back(std::make_unique<ShapeState>());
+    slot = shapePool_.back().get();
+    slot->generation = nextGeneration_++;
+  } else {
+    slot = freeShapes_.back();
+    freeShapes_.pop_back();
+  }
+  ShapeState& s = *slot;
+  s.component = &component;
+  s.object = &component.object();
+  s.transform = &component.transform();
+  s.kind = component.shape();
+  s.pending = true;
   component.state_ = &s;
-  shapes_.push_back(std::move(state));
+  shapes_.push_back(&s);
+  anyPending_ = true;
   ensureWorld();
-  bindShape(s);
-  if (s.owner) updateMass(*s.owner);
 }
 
 void PhysicsSystem::detach(Collider& component, bool report) {
@@ -268,9 +313,31 @@ void PhysicsSystem::detach(Collider& component, bool report) {
   s->staticBody.reset();
   silent_ = false;
   component.state_ = nullptr;
-  std::erase_if(shapes_, [s](const auto& p) { return p.get() == s; });
+  releaseShape(*s);
   if (owner) owner->massDirty = true;
   if (report) dispatchNow();
+}
+
+void PhysicsSystem::releaseShape(ShapeState& s) {
+  std::erase(shapes_, &s);
+  s = ShapeState{};
+  s.generation = nextGeneration_++;
+  ++changes_;
+  freeShapes_.push_back(&s);
+}
+
+void PhysicsSystem::bindPending() {
+  anyPending_ = false;
+  bool bound = false;
+  for (ShapeState* s : shapes_) {
+    if (!s->pending) continue;
+    s->pending = false;
+    bindShape(*s);
+    bound = true;
+  }
+  if (!bound) return;
+  for (auto& bp : bodies_)
+    if (bp->massDirty) updateMass(*bp);
 }
 
 void PhysicsSystem::applyBodySettings(BodyState& s) {
@@ -321,28 +388,51 @@ void PhysicsSystem::dropFixture(ShapeState& s, bool report) {
   silent_ = false;
   s.fixture = nullptr;
   s.generation = nextGeneration_++;
+  ++changes_;
   if (s.owner) s.owner->massDirty = true;
 }
 
-// Places or rebuilds one collider's fixture from its component and transform.
+// The usual case at a step: same owner, same placement, same settings. Anything else goes
+// through bindShape, which compares as it always has. Reads only the slot and the object.
+bool PhysicsSystem::shapeUnchanged(const ShapeState& s, bool relSettled) const {
+  if (!s.fixture || s.settingsDirty || s.ownerEpoch != ownerEpoch_) return false;
+  if (const BodyState* o = s.owner) {
+    if (!s.ownerIsSelf) return false;
+    if (!relSettled && (!o->selfRelValid || s.builtRelVersion != o->selfRelVersion)) return false;
+  } else if (!s.ownerCheckedAtRoot || !s.staticKey.same(*s.transform)) {
+    return false;
+  }
+  return s.object->layer() == s.layer;
+}
+
+// Places or rebuilds one collider's fixture from its component and transform. Called for every
+// collider at every step, so the usual case (nothing changed) must stay a handful of compares.
 void PhysicsSystem::bindShape(ShapeState& s) {
   Collider& c = *s.component;
   const SceneObject& object = c.object();
-  // Owner: the nearest body up the hierarchy. A body on the collider's own object cannot change
-  // without the epoch moving.
-  const bool ownerSure = s.owner && s.ownerEpoch == ownerEpoch_ && &s.owner->component->object() == &object;
+  const Transform& t = c.transform();
+  // Owner: the nearest body up the hierarchy. Without a new or departed body anywhere (the
+  // epoch), a body on the collider's own object stays its owner, and so does "none" for an
+  // object that was and still is at the scene root.
+  const bool ownerSure = s.ownerEpoch == ownerEpoch_ && ((s.owner && &s.owner->component->object() == &object) ||
+                                                         (!s.owner && s.ownerCheckedAtRoot && !t.parent()));
   if (!ownerSure) {
     BodyState* owner = findOwner(object);
     s.ownerEpoch = ownerEpoch_;
+    s.ownerCheckedAtRoot = !t.parent();
     if (owner != s.owner) {
       dropFixture(s, true);
       s.staticBody.reset();
+      s.staticKey.valid = false;
       s.owner = owner;
+      s.ownerIsSelf = owner && &owner->component->object() == &object;
     }
   }
 
   b2Body* anchor = nullptr;
   Affine2 rel;
+  std::uint64_t relVersion = 0;
+  bool placed = false;  // rel is known to be what the fixture was built from
   if (BodyState* o = s.owner) {
     if (!o->body) createBody(*o);
     anchor = o->body.get();
@@ -350,13 +440,19 @@ void PhysicsSystem::bindShape(ShapeState& s) {
       if (!o->selfRelValid) {
         o->selfRel = relativeTo(o->frame, o->seen);
         o->selfRelValid = true;
+        o->selfRelVersion = ++relVersion_;
       }
       rel = o->selfRel;
+      relVersion = o->selfRelVersion;
+      placed = s.fixture && s.builtRelVersion == relVersion;
     } else {
-      rel = relativeTo(o->frame, affineFromMatrix(c.transform().localToWorldMatrix()));
+      rel = relativeTo(o->frame, affineFromMatrix(t.localToWorldMatrix()));
     }
+  } else if (s.staticBody && s.fixture && s.staticKey.same(t)) {
+    anchor = s.staticBody.get();
+    placed = true;  // same fields as when last placed, so the same placement
   } else {
-    const Affine2 w = affineFromMatrix(c.transform().localToWorldMatrix());
+    const Affine2 w = affineFromMatrix(t.localToWorldMatrix());
     const Frame2 f = rigidPart(w);
     if (!s.staticBody) {
       b2BodyDef def;
@@ -369,20 +465,24 @@ void PhysicsSystem::bindShape(ShapeState& s) {
       s.staticBody->SetTransform(toB2(f.position), f.angle);
       s.staticSeen = w;
     }
+    s.staticKey.take(t);
     anchor = s.staticBody.get();
     rel = relativeTo(f, s.staticSeen);
   }
 
-  ShapeSpec spec;
-  spec.kind = c.shape();
-  spec.offset = c.offset_;
-  spec.size = c.size_;
-  spec.radius = c.radius_;
-  spec.direction = c.direction_;
-  const bool trigger = c.isTrigger_;
-  if (!s.fixture || !(spec == s.builtSpec) || !samePlacement(rel, s.builtRel)) {
-    rebuildFixture(s, *anchor, spec, rel);
+  ShapeDesc desc;
+  desc.kind = s.kind;
+  desc.offset = c.offset_;
+  desc.size = c.size_;
+  desc.radius = c.radius_;
+  desc.direction = c.direction_;
+  if (!placed && s.fixture && samePlacement(rel, s.builtRel)) {
+    placed = true;
+    if (relVersion) s.builtRelVersion = relVersion;  // rounding only: no need to compare again
   }
+  if (!s.fixture || !placed || !(desc == s.builtDesc))
+    rebuildFixture(s, *anchor, desc, placed ? s.builtRel : rel, relVersion);
+  const bool trigger = c.isTrigger_;
   if (trigger != s.builtTrigger) {
     s.fixture->SetSensor(trigger);
     s.fixture->SetDensity(trigger ? 0.0f : 1.0f);
@@ -401,12 +501,15 @@ void PhysicsSystem::bindShape(ShapeState& s) {
     s.layer = object.layer();
     s.fixture->Refilter();
   }
+  s.settingsDirty = false;
 }
 
-void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel) {
-  const ShapeGeometry g = buildGeometry(spec, rel);
-  s.builtSpec = spec;
+void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc& desc, const Affine2& rel,
+                                   std::uint64_t relVersion) {
+  const ShapeGeometry g = buildGeometry(desc, rel);
+  s.builtDesc = desc;
   s.builtRel = rel;
+  s.builtRelVersion = relVersion;
   if (s.owner) s.owner->massDirty = true;
   if (s.fixture) {
     // Change the shape in place: its contacts stay, so a resize reports no exit and enter.
@@ -443,6 +546,7 @@ void PhysicsSystem::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpe
   s.builtFriction = c.friction_;
   s.builtBounciness = c.bounciness_;
   s.generation = nextGeneration_++;
+  ++changes_;
   s.fixture = anchor.CreateFixture(&def);
 }
 
@@ -452,16 +556,20 @@ void PhysicsSystem::syncIn() {
   for (auto& bp : bodies_) {
     BodyState& s = *bp;
     if (!s.body) createBody(s);
-    const glm::mat4 m = s.component->transform().localToWorldMatrix();
-    const Affine2 w = affineFromMatrix(m);
-    if (!samePlacement(w, s.seen)) {
-      // Moved by code: the body jumps there.
-      s.seen = w;
-      s.seenZ = m[3][2];
-      s.frame = rigidPart(w);
-      s.selfRelValid = false;
-      s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
-      s.body->SetAwake(true);
+    const Transform& t = *s.transform;
+    if (!s.key.same(t)) {
+      const glm::mat4 m = t.localToWorldMatrix();
+      const Affine2 w = affineFromMatrix(m);
+      if (!samePlacement(w, s.seen)) {
+        // Moved by code: the body jumps there.
+        s.seen = w;
+        s.seenZ = m[3][2];
+        s.frame = rigidPart(w);
+        invalidateSelfRel(s);
+        s.body->SetTransform(toB2(s.frame.position), s.frame.angle);
+        s.body->SetAwake(true);
+      }
+      s.key.take(t);
     }
     if (s.hasMove) {
       const b2Vec2 v = s.body->GetLinearVelocity();
@@ -471,7 +579,15 @@ void PhysicsSystem::syncIn() {
       s.body->SetAwake(true);
     }
   }
-  for (auto& sp : shapes_) bindShape(*sp);
+  anyPending_ = false;
+  // Every collider on its body's own object was placed against its body's current selfRel at
+  // the last pass or since; only a stale selfRel can have changed that.
+  const bool relSettled = relInvalidations_ == relInvalidationsSeen_;
+  for (ShapeState* sp : shapes_) {
+    sp->pending = false;
+    if (!shapeUnchanged(*sp, relSettled)) bindShape(*sp);
+  }
+  relInvalidationsSeen_ = relInvalidations_;
   for (auto& bp : bodies_) {
     if (bp->massDirty) updateMass(*bp);
   }
@@ -485,7 +601,8 @@ void PhysicsSystem::syncOut() {
     if (s.hasMove) {
       s.hasMove = false;
       const Vec2 v = fromB2(b->GetLinearVelocity());
-      b->SetLinearVelocity(toB2(b->GetType() == b2_kinematicBody ? s.keptVelocity : v - s.moveVelocity + s.keptVelocity));
+      b->SetLinearVelocity(
+          toB2(b->GetType() == b2_kinematicBody ? s.keptVelocity : v - s.moveVelocity + s.keptVelocity));
     } else if (!b->IsAwake()) {
       continue;
     }
@@ -500,7 +617,7 @@ void PhysicsSystem::syncOut() {
     if (turned || t.parent()) {
       if (turned) {
         t.setRotation(glm::normalize(glm::angleAxis(turn, Vec3(0, 0, 1)) * t.rotation()));
-        s.selfRelValid = false;
+        invalidateSelfRel(s);
       }
       // Read back what the transform now says, so that rounding is not taken for a move by code
       // (which would teleport the body and keep it from ever sleeping).
@@ -509,6 +626,7 @@ void PhysicsSystem::syncOut() {
       s.seen.tx = p.x;  // a root object's position is stored as given
       s.seen.ty = p.y;
     }
+    s.key.take(t);
   }
 }
 
@@ -530,28 +648,22 @@ bool PhysicsSystem::shouldCollide(b2Fixture* a, b2Fixture* b) const {
   return matrix_.collides(shapeOf(a)->layer, shapeOf(b)->layer);
 }
 
-void PhysicsSystem::onPreSolve(b2Contact* contact) {
-  // A moving platform carries nothing by friction; its own component decides what rides along.
-  if (contact->GetFixtureA()->GetBody()->GetType() == b2_kinematicBody ||
-      contact->GetFixtureB()->GetBody()->GetType() == b2_kinematicBody)
-    contact->SetFriction(0);
-}
-
 void PhysicsSystem::onBegin(b2Contact* contact) {
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
   ShapeState* a = shapeOf(fa);
   ShapeState* b = shapeOf(fb);
   Event e;
-  e.a = a->component;
-  e.b = b->component;
-  e.genA = a->generation;
-  e.genB = b->generation;
+  e.pair = {a, b, a->generation, b->generation};
   if (fa->IsSensor() || fb->IsSensor()) {
     e.kind = Event::Kind::TriggerEnter;
     sensorTouching_.push_back(contact);
   } else {
     e.kind = Event::Kind::CollisionBegin;
+    // A moving platform carries nothing by friction; its own component decides what rides along.
+    // A contact keeps its friction for its life, and a body that changes type loses its contacts.
+    if (fa->GetBody()->GetType() == b2_kinematicBody || fb->GetBody()->GetType() == b2_kinematicBody)
+      contact->SetFriction(0);
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);
     e.normal = fromB2(wm.normal);
@@ -568,83 +680,166 @@ void PhysicsSystem::onEnd(b2Contact* contact) {
   b2Fixture* fb = contact->GetFixtureB();
   ShapeState* a = shapeOf(fa);
   ShapeState* b = shapeOf(fb);
-  Event e;
-  e.a = a->component;
-  e.b = b->component;
-  e.genA = a->generation;
-  e.genB = b->generation;
   const bool trigger = fa->IsSensor() || fb->IsSensor();
-  e.kind = trigger ? Event::Kind::TriggerExit : Event::Kind::CollisionEnd;
   if (trigger) {
     auto it = std::find(sensorTouching_.begin(), sensorTouching_.end(), contact);
     if (it != sensorTouching_.end()) {
-      *it = sensorTouching_.back();
-      sensorTouching_.pop_back();
+      if (sendingBatch_) {
+        *it = nullptr;
+        sensorHoles_ = true;
+      } else {
+        *it = sensorTouching_.back();
+        sensorTouching_.pop_back();
+      }
     }
-  } else {
+  }
+  if (silent_) return;
+  const Pair pair{a, b, a->generation, b->generation};
+  if (!inStep_) {
+    // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
+    for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
+      Event& pending = dispatching_[i];
+      if (pending.cancelled ||
+          (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
+        continue;
+      const Pair& q = pending.pair;
+      const bool same = (q.a == pair.a && q.b == pair.b && q.genA == pair.genA && q.genB == pair.genB) ||
+                        (q.a == pair.b && q.b == pair.a && q.genA == pair.genB && q.genB == pair.genA);
+      if (same) {
+        pending.cancelled = true;
+        return;
+      }
+    }
+  }
+  Event e;
+  e.kind = trigger ? Event::Kind::TriggerExit : Event::Kind::CollisionEnd;
+  e.pair = pair;
+  e.refA = a->component;
+  e.refB = b->component;
+  if (!trigger) {
     e.velocityA = fromB2(fa->GetBody()->GetLinearVelocity());
     e.velocityB = fromB2(fb->GetBody()->GetLinearVelocity());
   }
-  if (silent_) return;
-  if (inStep_) {
-    stepEvents_.push_back(e);
-    return;
-  }
-  // A collider is going away now: if this batch still holds the pair's enter, neither is sent.
-  for (std::size_t i = dispatchIndex_; i < dispatching_.size(); ++i) {
-    Event& pending = dispatching_[i];
-    if (pending.cancelled || (pending.kind != Event::Kind::TriggerEnter && pending.kind != Event::Kind::CollisionBegin))
-      continue;
-    const bool same = (pending.a == e.a && pending.b == e.b && pending.genA == e.genA && pending.genB == e.genB) ||
-                      (pending.a == e.b && pending.b == e.a && pending.genA == e.genB && pending.genB == e.genA);
-    if (same) {
-      pending.cancelled = true;
-      return;
-    }
-  }
-  nowEvents_.push_back(e);
+  (inStep_ ? stepEvents_ : nowEvents_).push_back(e);
 }
 
-bool PhysicsSystem::live(const Ref<Collider>& c, std::uint32_t generation) {
-  const Collider* p = c.get();
-  return p && p->state_ && p->state_->generation == generation && p->isActiveAndEnabled();
+bool PhysicsSystem::pairLive(const Pair& p) const {
+  // A slot that keeps its generation is still attached, so its component exists.
+  return p.a->generation == p.genA && p.b->generation == p.genB && p.a->component->isActiveAndEnabled() &&
+         p.b->component->isActiveAndEnabled();
 }
 
-PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) { return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr; }
+PhysicsBody* PhysicsSystem::bodyOf(const Collider& c) {
+  return c.state_ && c.state_->owner ? c.state_->owner->component : nullptr;
+}
 
 void PhysicsSystem::deliver(const Event& e, bool checkPair) {
+  Collider* a;
+  Collider* b;
+  const Pair* check = nullptr;
+  if (checkPair) {
+    if (!pairLive(e.pair)) return;
+    a = e.pair.a->component;
+    b = e.pair.b->component;
+    check = &e.pair;
+  } else {
+    // An ending is sent even when a collider has gone since the step, as long as it exists.
+    a = e.refA.get();
+    b = e.refB.get();
+    if (!a || !b) return;
+  }
   using K = Event::Kind;
+  switch (e.kind) {
+    case K::TriggerEnter:
+      deliverPair<static_cast<int>(K::TriggerEnter)>(a, b, &e, check);
+      break;
+    case K::TriggerStay:
+      deliverPair<static_cast<int>(K::TriggerStay)>(a, b, &e, check);
+      break;
+    case K::TriggerExit:
+      deliverPair<static_cast<int>(K::TriggerExit)>(a, b, &e, check);
+      break;
+    case K::CollisionBegin:
+      deliverPair<static_cast<int>(K::CollisionBegin)>(a, b, &e, check);
+      break;
+    case K::CollisionEnd:
+      deliverPair<static_cast<int>(K::CollisionEnd)>(a, b, &e, check);
+      break;
+  }
+}
+
+// Sends one event to the components of both objects. With check, the pair must stay live: a
+// callback that takes either collider out of the world stops the rest. A live pair means both
+// objects are active (an object going inactive takes its colliders out), so each component then
+// needs only its own flags; endings, which may be sent from inside a deactivation, check all.
+template <int KindIndex>
+void PhysicsSystem::deliverPair(Collider* a, Collider* b, const Event* e, const Pair* check) {
+  using K = Event::Kind;
+  constexpr K kind = static_cast<K>(KindIndex);
+  std::uint64_t seen = changes_;
+  auto stillLive = [&] {
+    if (!check) return e->refA.get() && e->refB.get();
+    if (changes_ == seen) return true;
+    seen = changes_;
+    return pairLive(*check);
+  };
   for (int side = 0; side < 2; ++side) {
-    if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
-    Collider* self = side == 0 ? e.a.get() : e.b.get();
-    Collider* other = side == 0 ? e.b.get() : e.a.get();
-    if (!self || !other) return;
+    if (side == 1 && !stillLive()) return;
+    Collider* self = side == 0 ? a : b;
+    Collider* other = side == 0 ? b : a;
     SceneObject& object = self->object();
-    Collision collision;
-    if (e.kind == K::CollisionBegin || e.kind == K::CollisionEnd) {
-      collision.collider = other;
-      collision.body = bodyOf(*other);
-      collision.ownCollider = self;
-      if (e.kind == K::CollisionBegin) {
-        collision.normal = side == 0 ? -e.normal : e.normal;
-        collision.points = e.points;
-        collision.pointCount = e.pointCount;
+    // Skipped: the collider itself and a body on its object, whose handlers are final and empty.
+    const ShapeState* own = self->state_;
+    const Component* ownBody = own && own->ownerIsSelf ? own->owner->component : nullptr;
+    [[maybe_unused]] Collision info;
+    if constexpr (kind == K::CollisionBegin || kind == K::CollisionEnd) {
+      info.collider = other;
+      info.body = bodyOf(*other);
+      info.ownCollider = self;
+      if constexpr (kind == K::CollisionBegin) {
+        info.normal = side == 0 ? -e->normal : e->normal;
+        info.points = e->points;
+        info.pointCount = e->pointCount;
       }
-      collision.relativeVelocity = side == 0 ? e.velocityA - e.velocityB : e.velocityB - e.velocityA;
+      info.relativeVelocity = side == 0 ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
     }
+    // Components a callback adds wait for the next event; only a callback can shorten the list.
     const auto& components = object.components();
-    const std::size_t count = components.size();
-    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+    std::size_t count = components.size();
+    for (std::size_t i = 0; i < count; ++i) {
       Component& c = *components[i];
-      if (!HostAccess::live(c) || HostAccess::destroying(c) || !c.isActiveAndEnabled()) continue;
-      switch (e.kind) {
-        case K::TriggerEnter: HostAccess::callTriggerEnter(c, *other); break;
-        case K::TriggerStay: HostAccess::callTriggerStay(c, *other); break;
-        case K::TriggerExit: HostAccess::callTriggerExit(c, *other); break;
-        case K::CollisionBegin: HostAccess::callCollisionBegin(c, collision); break;
-        case K::CollisionEnd: HostAccess::callCollisionEnd(c, collision); break;
-      }
-      if (checkPair && !(live(e.a, e.genA) && live(e.b, e.genB))) return;
+      if (&c == self || &c == ownBody) continue;
+      if (!HostAccess::live(c) || HostAccess::destroying(c) || (!check && !c.isActiveAndEnabled())) continue;
+      if constexpr (kind == K::TriggerEnter) HostAccess::callTriggerEnter(c, *other);
+      if constexpr (kind == K::TriggerStay) HostAccess::callTriggerStay(c, *other);
+      if constexpr (kind == K::TriggerExit) HostAccess::callTriggerExit(c, *other);
+      if constexpr (kind == K::CollisionBegin) HostAccess::callCollisionBegin(c, info);
+      if constexpr (kind == K::CollisionEnd) HostAccess::callCollisionEnd(c, info);
+      if (!stillLive()) return;
+      count = std::min(count, components.size());
+    }
+  }
+}
+
+// A stay is the most frequent event by far: deliverPair's rules, read from the slots alone.
+void PhysicsSystem::sendStay(ShapeState& a, ShapeState& b) {
+  const Pair pair{&a, &b, a.generation, b.generation};
+  assert(pairLive(pair));
+  const std::uint64_t seen = changes_;
+  for (int side = 0; side < 2; ++side) {
+    if (side == 1 && changes_ != seen && !pairLive(pair)) return;
+    const ShapeState& own = side == 0 ? a : b;
+    Collider* self = own.component;
+    Collider& other = *(side == 0 ? b : a).component;
+    const Component* ownBody = own.ownerIsSelf ? own.owner->component : nullptr;
+    const auto& components = own.object->components();
+    std::size_t count = components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Component& c = *components[i];
+      if (&c == self || &c == ownBody || !HostAccess::live(c) || HostAccess::destroying(c)) continue;
+      HostAccess::callTriggerStay(c, other);
+      if (changes_ != seen && !pairLive(pair)) return;
+      count = std::min(count, components.size());
     }
   }
 }
@@ -654,28 +849,35 @@ void PhysicsSystem::dispatch() {
   dispatching_.clear();
   for (const Event& e : stepEvents_)
     if (e.kind == K::TriggerEnter) dispatching_.push_back(e);
-  for (b2Contact* contact : sensorTouching_) {
-    Event e;
-    e.kind = K::TriggerStay;
-    ShapeState* a = shapeOf(contact->GetFixtureA());
-    ShapeState* b = shapeOf(contact->GetFixtureB());
-    e.a = a->component;
-    e.b = b->component;
-    e.genA = a->generation;
-    e.genB = b->generation;
-    dispatching_.push_back(e);
-  }
-  for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
-    for (const Event& e : stepEvents_)
-      if (e.kind == kind) dispatching_.push_back(e);
+  const std::size_t enters = dispatching_.size();
+  if (!stepEvents_.empty())
+    for (K kind : {K::TriggerExit, K::CollisionBegin, K::CollisionEnd})
+      for (const Event& e : stepEvents_)
+        if (e.kind == kind) dispatching_.push_back(e);
   stepEvents_.clear();
 
-  for (dispatchIndex_ = 0; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) {
-    const Event e = dispatching_[dispatchIndex_];  // a copy: callbacks may add to the batch
-    if (e.cancelled) continue;
+  auto sendFromBatch = [this](std::size_t i) {
+    const Event e = dispatching_[i];  // a copy: a callback may cancel entries of the batch
+    if (e.cancelled) return;
     const bool ending = e.kind == K::TriggerExit || e.kind == K::CollisionEnd;
-    // An ending is sent even when a collider has gone since the step; the others need both live.
     deliver(e, !ending);
+  };
+  sendingBatch_ = true;
+  for (dispatchIndex_ = 0; dispatchIndex_ < enters; ++dispatchIndex_) sendFromBatch(dispatchIndex_);
+  // Stays: every trigger contact still touching. One that ends meanwhile leaves a null, and no
+  // contact begins outside the step, so the list only loses entries while it is walked. A contact
+  // still in it has both fixtures, so both colliders are in the world.
+  const std::size_t stays = sensorTouching_.size();
+  for (std::size_t i = 0; i < stays && i < sensorTouching_.size(); ++i) {  // a scene load empties it
+    b2Contact* contact = sensorTouching_[i];
+    if (!contact) continue;
+    sendStay(*shapeOf(contact->GetFixtureA()), *shapeOf(contact->GetFixtureB()));
+  }
+  for (; dispatchIndex_ < dispatching_.size(); ++dispatchIndex_) sendFromBatch(dispatchIndex_);
+  sendingBatch_ = false;
+  if (sensorHoles_) {
+    std::erase(sensorTouching_, nullptr);
+    sensorHoles_ = false;
   }
   dispatching_.clear();
   dispatchIndex_ = 0;
@@ -702,7 +904,7 @@ class ClosestRay : public b2RayCastCallback {
   explicit ClosestRay(LayerMask mask) : mask_(mask) {}
   float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
     ShapeState* s = shapeOf(fixture);
-    if (!mask_.contains(s->component->object().layer())) return -1;
+    if (!mask_.contains(s->object->layer())) return -1;
     // Box2D already skips shapes that contain the ray's start.
     hit_ = s;
     point_ = point;
@@ -722,9 +924,10 @@ class ClosestRay : public b2RayCastCallback {
 
 RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, LayerMask layers) {
   RaycastHit out;
-  const float dl = std::hypot(direction.x, direction.y);
+  const float dl = std::sqrt(direction.x * direction.x + direction.y * direction.y);
   if (!(dl > 0) || !(length > 0) || layers.bits() == 0 || !std::isfinite(length)) return out;
   b2World& w = ensureWorld();
+  flushPending();
   const Vec2 end = origin + direction / dl * length;
   ClosestRay cb(layers);
   w.RayCast(&cb, toB2(origin), toB2(end));
@@ -736,9 +939,10 @@ RaycastHit PhysicsSystem::raycast(Vec2 origin, Vec2 direction, float length, Lay
   return out;
 }
 
-void PhysicsSystem::outlines(std::vector<Outline>& out) const {
+void PhysicsSystem::outlines(std::vector<Outline>& out) {
+  flushPending();
   out.clear();
-  for (const auto& sp : shapes_) {
+  for (const ShapeState* sp : shapes_) {
     const ShapeState& s = *sp;
     if (!s.fixture) continue;
     const b2Transform& xf = s.fixture->GetBody()->GetTransform();

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,36 +26,76 @@ struct BodyDeleter {
 };
 using BodyPtr = std::unique_ptr<b2Body, BodyDeleter>;
 
-struct BodyState {
-  PhysicsBody* component = nullptr;
+// A transform's own fields when last read. For an object at the scene root they are its world
+// placement, so equal fields mean "not moved" without building a matrix. Objects under a parent
+// never match and take the full path.
+struct PoseKey {
+  struct Fields {
+    Vec3 position{0, 0, 0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1, 1, 1};
+  };
+  static_assert(sizeof(Fields) == 10 * sizeof(float), "compared as plain bytes");
+  bool valid = false;
+  Fields fields;
+
+  // Bit for bit: cheaper than float compares, and anything else goes the full way.
+  bool same(const Transform& t) const {
+    if (!valid || t.parent()) return false;
+    const Fields now{t.localPosition(), t.localRotation(), t.localScale()};
+    return std::memcmp(&now, &fields, sizeof(Fields)) == 0;
+  }
+  void take(const Transform& t) {
+    valid = !t.parent();
+    fields = {t.localPosition(), t.localRotation(), t.localScale()};
+  }
+};
+
+// What the step reads of every body each time comes first, in one cache line.
+struct alignas(64) BodyState {
+  const Transform* transform = nullptr;  // the component's, which never changes
   BodyPtr body;
-  // The object's placement as last seen or written, to notice moves made by code.
-  Affine2 seen;
-  bool seenValid = false;
-  float seenZ = 0;
-  Frame2 frame;  // the body's frame this step
-  Affine2 selfRel;  // its own object's placement in that frame (scale and mirror)
+  PoseKey key;  // the fields seen was derived from
+  bool hasMove = false;
   bool selfRelValid = false;
   bool massDirty = true;
-  bool hasMove = false;
+  PhysicsBody* component = nullptr;
+  // The object's placement as last seen or written, to notice moves made by code.
+  Affine2 seen;
+  float seenZ = 0;
+  Frame2 frame;                      // the body's frame this step
+  Affine2 selfRel;                   // its own object's placement in that frame (scale and mirror)
+  std::uint64_t selfRelVersion = 0;  // unique per computed selfRel
   Vec2 moveTarget{0, 0};
   Vec2 moveVelocity{0, 0};
   Vec2 keptVelocity{0, 0};
 };
 
-struct ShapeState {
-  Collider* component = nullptr;
-  b2Fixture* fixture = nullptr;  // owned by anchor's body
-  BodyState* owner = nullptr;    // null: static, on its own static body
-  BodyPtr staticBody;            // for static colliders
+// One collider's place in the world. Slots are pooled for the system's lifetime, so a contact
+// event can hold a raw slot and its generation and find out cheaply whether both still stand.
+// What the step's check reads comes first, in one cache line.
+struct alignas(64) ShapeState {
+  b2Fixture* fixture = nullptr;          // owned by anchor's body
+  BodyState* owner = nullptr;            // null: static, on its own static body
+  const SceneObject* object = nullptr;   // the component's, which never changes
+  const Transform* transform = nullptr;  // the component's, which never changes
   std::uint64_t ownerEpoch = 0;
-  std::uint32_t generation = 0;  // bumped whenever the fixture is recreated or dropped
+  int layer = 0;
+  std::uint32_t generation = 0;     // bumped whenever the fixture is recreated or dropped
+  bool settingsDirty = true;        // a setting of the component changed since it was built
+  bool ownerCheckedAtRoot = false;  // the object had no parent when its owner was looked up
+  bool ownerIsSelf = false;         // the owner's body is on the collider's own object
+  bool pending = false;             // attached, fixture not built yet
+  Collider* component = nullptr;    // null while the slot is free
+  PoseKey staticKey;                // static colliders: the fields staticSeen was derived from
+  ColliderShape kind = ColliderShape::Box;
+  BodyPtr staticBody;  // for static colliders
   // What the fixture was built from; unchanged input costs nothing.
-  ShapeSpec builtSpec;
+  ShapeDesc builtDesc;
   Affine2 builtRel;
+  std::uint64_t builtRelVersion = 0;  // the owner's selfRelVersion builtRel came from, or 0
   bool builtTrigger = false;
   float builtFriction = -1, builtBounciness = -1;
-  int layer = 0;
   Affine2 staticSeen;  // static colliders: their object's placement when last placed
 };
 
@@ -62,6 +103,8 @@ class PhysicsSystem : public System {
  public:
   explicit PhysicsSystem(Runtime& runtime);
   ~PhysicsSystem() override;
+  // The current runtime's physics, or null (looked up once per runtime: ray casts ask often).
+  static PhysicsSystem* current();
 
   void physicsStep(float step) override;
   void sceneUnloading() override;
@@ -83,7 +126,7 @@ class PhysicsSystem : public System {
     int count = 0;
     std::array<Vec2, 8> points{};
   };
-  void outlines(std::vector<Outline>& out) const;
+  void outlines(std::vector<Outline>& out);
   // The world as it stands (null before the first use in a scene). For benchmarks and tests.
   b2World* world() { return world_.get(); }
 
@@ -97,12 +140,16 @@ class PhysicsSystem : public System {
   void detach(Collider& collider, bool report = true);
   void applyBodySettings(BodyState& s);
   static PhysicsBody* bodyOf(const Collider& c);
+  // Colliders are built at the next step, or sooner when something needs them (a query, a force,
+  // a new body), so that a collider configured right after it is added is built once.
+  void flushPending() {
+    if (anyPending_) bindPending();
+  }
 
   // Box2D callbacks, collected for dispatch.
   struct Event;
   void onBegin(b2Contact* contact);
   void onEnd(b2Contact* contact);
-  void onPreSolve(b2Contact* contact);
   bool shouldCollide(b2Fixture* a, b2Fixture* b) const;
 
  private:
@@ -113,12 +160,24 @@ class PhysicsSystem : public System {
   void syncOut();
   void dispatch();
   void dispatchNow();
+  struct Pair;
+  bool pairLive(const Pair& p) const;
   void deliver(const Event& e, bool checkPair);
-  static bool live(const Ref<Collider>& c, std::uint32_t generation);
+  template <int Kind>
+  void deliverPair(Collider* a, Collider* b, const Event* e, const Pair* check);
+  void invalidateSelfRel(BodyState& b) {
+    b.selfRelValid = false;
+    ++relInvalidations_;
+  }
+  bool shapeUnchanged(const ShapeState& s, bool relSettled) const;
+  void sendStay(ShapeState& a, ShapeState& b);
   void createBody(BodyState& s);
+  void bindPending();
   void bindShape(ShapeState& s);
+  void releaseShape(ShapeState& s);
   void dropFixture(ShapeState& s, bool report);
-  void rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeSpec& spec, const Affine2& rel);
+  void rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc& desc, const Affine2& rel,
+                      std::uint64_t relVersion);
   void updateMass(BodyState& b);
   BodyState* findOwner(const SceneObject& object) const;
   void loadMatrix();
@@ -132,16 +191,31 @@ class PhysicsSystem : public System {
   float step_ = 0.02f;
 
   std::vector<std::unique_ptr<BodyState>> bodies_;
-  std::vector<std::unique_ptr<ShapeState>> shapes_;
+  std::vector<std::unique_ptr<ShapeState>> shapePool_;  // every slot ever made
+  std::vector<ShapeState*> freeShapes_;
+  std::vector<ShapeState*> shapes_;  // attached colliders, in the order they were attached
   std::unordered_map<const SceneObject*, BodyState*> bodyByObject_;
   std::uint64_t ownerEpoch_ = 1;
+  std::uint64_t relVersion_ = 0;
+  // Counts the times any body's selfRel went stale; while it stands still, colliders on their
+  // body's own object keep their placement without a look at the body.
+  std::uint64_t relInvalidations_ = 0;
+  std::uint64_t relInvalidationsSeen_ = ~std::uint64_t{0};
+  bool anyPending_ = false;
 
   std::vector<Event> stepEvents_;   // collected during the step
   std::vector<Event> nowEvents_;    // exits caused by disabling or destroying, sent at once
-  std::vector<Event> dispatching_;  // the batch being sent
+  std::vector<Event> dispatching_;  // the batch being sent (all but the stays)
   std::size_t dispatchIndex_ = 0;
-  std::vector<b2Contact*> sensorTouching_;  // touching contacts with a trigger, for stays
+  // Touching contacts with a trigger, for stays. While a batch is sent, ended ones leave a null
+  // in place, so that the stays in flight keep their order.
+  std::vector<b2Contact*> sensorTouching_;
+  bool sendingBatch_ = false;
+  bool sensorHoles_ = false;
   std::uint32_t nextGeneration_ = 1;
+  // Moves whenever a generation does (a fixture made, dropped or rebuilt, a collider gone), so
+  // dispatch re-checks a pair only after a callback that changed something.
+  std::uint64_t changes_ = 0;
   bool dispatchingNow_ = false;
   bool inStep_ = false;
   bool silent_ = false;

@@ -420,6 +420,7 @@ void ClipPlayer::onEnable() { RenderAccess::clipPlayers().add(this, slot_); }
 void ClipPlayer::onDisable() { RenderAccess::clipPlayers().remove(slot_); }
 
 bool ClipPlayer::play() {
+  if (clips.empty()) return false;  // nothing to play is not a mistake
   return play(defaultClip.empty() && !clips.empty() ? std::string_view(clips.front().name) : defaultClip);
 }
 

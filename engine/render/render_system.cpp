@@ -59,6 +59,44 @@ void UiDraw::sprite(const Sprite& s, Vec2 min, Vec2 max, Color color, const Mate
   quad(s.texture, material, corners, uv, color, order);
 }
 
+void UiDraw::slicedSprite(const Sprite& s, Vec2 min, Vec2 max, Color color, float borderScale, const Material* material,
+                          int order) {
+  const glm::vec4 b = s.border;  // left, bottom, right, top in pixels
+  if (b == glm::vec4(0)) {
+    sprite(s, min, max, color, material, order);
+    return;
+  }
+  // Positions across: the outer edges and the two border lines, shrunk when they would cross.
+  const Vec2 size = max - min;
+  float l = b.x * borderScale, r = b.z * borderScale, bo = b.y * borderScale, t = b.w * borderScale;
+  if (l + r > size.x && l + r > 0) {
+    const float k = size.x / (l + r);
+    l *= k;
+    r *= k;
+  }
+  if (bo + t > size.y && bo + t > 0) {
+    const float k = size.y / (bo + t);
+    bo *= k;
+    t *= k;
+  }
+  const float xs[4] = {min.x, min.x + l, max.x - r, max.x};
+  const float ys[4] = {min.y, min.y + bo, max.y - t, max.y};
+  const float tw = s.textureSize.x, th = s.textureSize.y;
+  const float us[4] = {s.rect.x / tw, (s.rect.x + b.x) / tw, (s.rect.x + s.rect.z - b.z) / tw,
+                       (s.rect.x + s.rect.z) / tw};
+  // Image rows run downward: the bottom of the sprite is the rect's last row.
+  const float vs[4] = {(s.rect.y + s.rect.w) / th, (s.rect.y + s.rect.w - b.y) / th, (s.rect.y + b.w) / th,
+                       s.rect.y / th};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      const Vec2 corners[4] = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
+      const Vec2 uv[4] = {{us[i], vs[j]}, {us[i + 1], vs[j]}, {us[i + 1], vs[j + 1]}, {us[i], vs[j + 1]}};
+      quad(s.texture, material, corners, uv, color, order);
+    }
+  }
+}
+
 void DebugDraw::rect(Vec2 min, Vec2 max, Color color) {
   line(min, {max.x, min.y}, color);
   line({max.x, min.y}, max, color);

@@ -27,6 +27,10 @@ class UiDraw {
             int order = 0, MaskMode mask = MaskMode::None);
   // A sprite stretched over a rectangle.
   void sprite(const Sprite& sprite, Vec2 min, Vec2 max, Color color, const Material* material = nullptr, int order = 0);
+  // A nine-slice sprite: its borders (pixels, times borderScale) keep their size, the middle
+  // stretches. Borders that do not fit shrink together.
+  void slicedSprite(const Sprite& sprite, Vec2 min, Vec2 max, Color color, float borderScale = 1,
+                    const Material* material = nullptr, int order = 0);
 
  private:
   Batcher& batcher_;

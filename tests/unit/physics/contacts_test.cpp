@@ -156,7 +156,7 @@ TEST_F(ContactsTest, DestroyingAndCreatingObjectsInsideContactCallbacksIsSafe) {
   }
   steps(60);
   EXPECT_EQ(spawned, 3);
-  EXPECT_EQ(zoneLog->exits, 3);  // each destroyed object left the zone
+  EXPECT_EQ(zoneLog->exits, 3);                      // each destroyed object left the zone
   EXPECT_EQ(findAllWithTag("Untagged").size(), 5u);  // floor, zone and the three spawned
 }
 
@@ -183,6 +183,48 @@ TEST_F(ContactsTest, ResizingAColliderKeepsItsContacts) {
   EXPECT_EQ(floorLog->ends, 0);
   EXPECT_EQ(heroLog->exits, 0);
   EXPECT_NEAR(hero.transform().position().y, 0.5f, 0.03f);
+}
+
+// Writes what it hears into a log that outlives it, so that objects torn down can be heard too.
+class ContactSink : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+
+ protected:
+  void onTriggerEnter(Collider& o) override { add("enter", o); }
+  void onTriggerStay(Collider& o) override { add("stay", o); }
+  void onTriggerExit(Collider& o) override { add("exit", o); }
+  void onCollisionBegin(const Collision& c) override { add("begin", *c.collider); }
+  void onCollisionEnd(const Collision& c) override { add("end", *c.collider); }
+
+ private:
+  void add(const char* what, Collider& other) {
+    if (log) log->push_back(object().name() + " " + what + " " + other.object().name());
+  }
+};
+
+TEST_F(ContactsTest, ASceneSwitchSendsNoContactCallbacks) {
+  std::vector<std::string> log;
+  // The hero, kept across the load, stands on the floor inside a zone; a crate rests beside him.
+  SceneObject& f = floor();
+  SceneObject& zone = object("Zone", {0, 1});
+  box(zone, {4, 2}, true);
+  SceneObject& crate = object("Crate", {3, 0.5f});
+  box(crate, {1, 1});
+  body(crate);
+  SceneObject& hero = object("Hero", {0, 0.5f});
+  box(hero, {1, 1});
+  body(hero);
+  keepAcrossSceneLoads(hero);
+  for (SceneObject* o : {&f, &zone, &crate, &hero}) o->addComponent<ContactSink>()->log = &log;
+  steps(5);
+  ASSERT_FALSE(log.empty());
+  log.clear();
+
+  rt_.loadScene(R"({"objects": []})");
+  EXPECT_TRUE(log.empty()) << log.front();  // neither the dying objects nor the hero hear exits
+  steps(3);                                 // the hero falls through the empty new scene
+  EXPECT_TRUE(log.empty()) << log.front();
 }
 
 TEST_F(ContactsTest, TimeScaleZeroFreezesTheWorld) {

@@ -1,11 +1,12 @@
 // Shapes through transforms, and the layer file's "ignore" list.
 
+#include "engine/physics/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/physics/collision_matrix.h"
-#include "engine/physics/geometry.h"
 
 namespace tarvok::engine {
 namespace {
@@ -22,7 +23,7 @@ float signedArea(const ShapeGeometry& g) {
 TEST(PhysicsGeometry, MirroredAndScaledShapesStayCounterClockwise) {
   const Affine2 mirror{-1, 0, 0, 1, 0, 0};  // a turn of 180° about y
   const Affine2 squash{2, 0, 0, 0.5f, 0, 0};
-  ShapeSpec box;
+  ShapeDesc box;
   box.size = {1, 2};
   box.offset = {0.5f, 0};
   for (const Affine2& rel : {Affine2{}, mirror, squash}) {
@@ -38,7 +39,7 @@ TEST(PhysicsGeometry, MirroredAndScaledShapesStayCounterClockwise) {
 }
 
 TEST(PhysicsGeometry, CapsuleFlatFacesTouchItsTrueOutline) {
-  ShapeSpec capsule;
+  ShapeDesc capsule;
   capsule.kind = ColliderShape::Capsule;
   capsule.size = {0.5f, 2};
   for (CapsuleDirection d : {CapsuleDirection::Vertical, CapsuleDirection::Horizontal}) {
@@ -52,20 +53,20 @@ TEST(PhysicsGeometry, CapsuleFlatFacesTouchItsTrueOutline) {
       maxAlong = std::max(maxAlong, d == CapsuleDirection::Vertical ? v.y : v.x);
       maxAcross = std::max(maxAcross, d == CapsuleDirection::Vertical ? v.x : v.y);
     }
-    EXPECT_NEAR(maxAlong, 1, 1e-5f);      // the end's flat face at half the length
+    EXPECT_NEAR(maxAlong, 1, 1e-5f);       // the end's flat face at half the length
     EXPECT_NEAR(maxAcross, 0.25f, 1e-5f);  // the sides at half the width
   }
 }
 
 TEST(PhysicsGeometry, CircleTakesTheLargerScaleAndZeroScaleKeepsASliver) {
-  ShapeSpec circle;
+  ShapeDesc circle;
   circle.kind = ColliderShape::Circle;
   circle.radius = 0.5f;
   circle.offset = {1, 0};
   const ShapeGeometry g = buildGeometry(circle, Affine2{-1, 0, 0, 3, 0, 0});
   EXPECT_NEAR(g.radius, 1.5f, 1e-6f);
   EXPECT_NEAR(g.center.x, -1, 1e-6f);
-  ShapeSpec box;
+  ShapeDesc box;
   const ShapeGeometry flat = buildGeometry(box, Affine2{0, 0, 0, 1, 0, 0});
   EXPECT_GT(signedArea(flat), 0);
 }

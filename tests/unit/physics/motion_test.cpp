@@ -168,6 +168,59 @@ TEST_F(MotionTest, ChildColliderOfAnObjectTurnedAboutYLiesMirrored) {
   EXPECT_NEAR(hitX(-1).point.x, -0.3f, 0.02f);
 }
 
+// A ray cast's hit point along x or y, or NaN for no hit.
+float hitAt(Vec2 origin, Vec2 direction, std::string_view layer) {
+  const RaycastHit h = raycast(origin, direction, 20, {layer});
+  if (!h) return std::nanf("");
+  return direction.x != 0 ? h.point.x : h.point.y;
+}
+
+TEST_F(MotionTest, ColliderSetUpRightAfterItIsAddedIsUsableAtOnce) {
+  // No step in this test: queries, forces and owners see colliders as configured.
+  SceneObject& plank = object("Plank", {0, 0});
+  box(plank, {6, 0.5f});  // added at the default size, then resized
+  EXPECT_NEAR(hitAt({2.5f, 5}, {0, -1}, "Default"), 0.25f, 0.02f);
+  PhysicsBody& plankBody = body(plank, BodyType::Dynamic, 0);
+  EXPECT_EQ(plank.getComponent<BoxCollider>()->attachedBody(), &plankBody);
+
+  SceneObject& wheel = object("Wheel", {10, 0});
+  PhysicsBody& wheelBody = body(wheel, BodyType::Dynamic, 0);
+  auto* rim = wheel.addComponent<CircleCollider>();
+  rim->setRadius(1);
+  EXPECT_EQ(rim->attachedBody(), &wheelBody);
+  EXPECT_TRUE(rim->overlapsPoint({10.9f, 0}));
+  wheelBody.addTorque(1, ForceMode::Impulse);  // needs the circle's inertia
+  EXPECT_GT(wheelBody.angularVelocity(), 0);
+}
+
+TEST_F(MotionTest, ChangesByCodeBetweenStepsReachTheShapes) {
+  // A box with an offset on a kinematic body, and a static post.
+  SceneObject& hero = object("Hero", {0, 0}, "Enemy");
+  BoxCollider& heroBox = box(hero, {0.5f, 0.5f});
+  heroBox.setOffset({1, 0});
+  body(hero, BodyType::Kinematic);
+  SceneObject& post = object("Post", {0, 3}, "Floor");
+  box(post, {0.5f, 0.5f});
+  steps(2);
+  EXPECT_NEAR(hitAt({5, 0}, {-1, 0}, "Enemy"), 1.25f, 0.02f);
+
+  hero.transform().setLocalEulerAngles({0, 180, 0});  // the offset mirrors
+  steps(1);
+  EXPECT_NEAR(hitAt({-5, 0}, {1, 0}, "Enemy"), -1.25f, 0.02f);
+  EXPECT_NEAR(hitAt({5, 0}, {-1, 0}, "Enemy"), -0.75f, 0.02f);
+
+  heroBox.setSize({1.5f, 0.5f});
+  steps(1);
+  EXPECT_NEAR(hitAt({-5, 0}, {1, 0}, "Enemy"), -1.75f, 0.02f);
+
+  EXPECT_TRUE(std::isnan(hitAt({2, 10}, {0, -1}, "Floor")));
+  post.transform().setPosition({2, 3, 0});
+  steps(1);
+  EXPECT_NEAR(hitAt({2, 10}, {0, -1}, "Floor"), 3.25f, 0.02f);
+  steps(3);  // and it stays where it was put
+  EXPECT_NEAR(hitAt({2, 10}, {0, -1}, "Floor"), 3.25f, 0.02f);
+}
+
 TEST_F(MotionTest, CompoundBodyAndColliderOutlivingItsBody) {
   SceneObject& root = object("Root", {0, 3});
   PhysicsBody& b = body(root);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/batcher.h"
+#include "engine/render/render_system.h"
 
 namespace tarvok::engine {
 namespace {
@@ -159,6 +160,29 @@ TEST(Batching, TiledSpritesRepeatAcrossTheirSizeAndCutTheLastTile) {
   EXPECT_FLOAT_EQ(q[8 + 2].u, 0.5f * 16 / 64);  // and shows half the texture width
   p.size = {0, 1};
   EXPECT_TRUE(quadsOf(p).empty());
+}
+
+TEST(Batching, NineSliceKeepsBordersAndStretchesTheMiddle) {
+  Sprite s = square(1);  // 16x16 pixels
+  s.border = {4, 4, 4, 4};
+  Batcher b;
+  DrawList out;
+  b.begin();
+  UiDraw ui(b, [](const Material*) { return 0; });
+  ui.slicedSprite(s, {0, 0}, {100, 40}, {1, 1, 1, 1});
+  b.finish(out, out.ui);
+  ASSERT_EQ(out.vertices.size(), 36u);             // nine quads
+  EXPECT_FLOAT_EQ(out.vertices[0 * 4 + 2].x, 4);   // bottom-left corner piece: 4 pixels wide
+  EXPECT_FLOAT_EQ(out.vertices[1 * 4 + 2].x, 96);  // the middle stretches
+  EXPECT_FLOAT_EQ(out.vertices[1 * 4 + 2].u, 12.f / 64);
+  // Too small for its borders: they shrink together and nothing turns inside out.
+  out.clear();
+  b.begin();
+  ui.slicedSprite(s, {0, 0}, {4, 4}, {1, 1, 1, 1});
+  b.finish(out, out.ui);
+  for (std::size_t q = 0; q < out.vertices.size() / 4; ++q) EXPECT_LE(out.vertices[q * 4].x, out.vertices[q * 4 + 2].x);
+  EXPECT_FLOAT_EQ(out.vertices.front().x, 0);
+  EXPECT_FLOAT_EQ(out.vertices.back().y, 4);
 }
 
 }  // namespace
