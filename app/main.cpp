@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
                  "Start in this scene file (anywhere); its templates and assets come from content/")
       ->check(CLI::ExistingFile);
   cli.add_option("--frames", cl.frames, "Run this many frames and stop")->check(CLI::PositiveNumber);
-  cli.add_option("--frame-time", cl.frameTime, "Seconds per headless frame (default 1/60)")
-      ->check(CLI::Range(0.0001f, 1.0f));
+  auto* frameTimeOption = cli.add_option("--frame-time", cl.frameTime,
+                                         "Seconds per headless frame (default 1/60); with a window, a fixed frame "
+                                         "time instead of the clock, so a screenshot matches a headless run")
+                              ->check(CLI::Range(0.0001f, 1.0f));
   cli.add_option("--input", cl.input, "Play this input script (docs/input-script.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", cl.dump, "Write the scene's state as JSON to this file at the end (docs/dump-format.md)");
   cli.add_option("--dump-every", cl.dumpEvery, "With --dump: write one JSON line every K frames instead")
@@ -201,12 +203,14 @@ int main(int argc, char** argv) {
     if (error) return say(kExitUsage, *error);
     if (!dump.open(cl.dump)) return say(kExitUsage, "cannot write the dump file " + cl.dump);
 
+    const bool fixedWindowClock = !cl.headless && frameTimeOption->count() > 0;
     const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
     for (long frame = 1; cl.frames < 0 || frame <= cl.frames; ++frame) {
       runtime.input().beginFrame();
       if (!backend->poll(runtime.input())) break;
       const bool scriptQuits = script && script->apply(frame, runtime.input());
-      runtime.frame(backend->frameTime());
+      const float clockTime = backend->frameTime();
+      runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
       backend->present();
       if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0) dump.write(runtime.dump());
       if (frame == screenshotFrame) {

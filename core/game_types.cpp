@@ -6,6 +6,7 @@
 #include "core/levels_info.h"
 #include "core/options.h"
 #include "platform/registry.h"
+#include "player/player_types.h"
 
 namespace tarvok {
 
@@ -16,6 +17,7 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<IntVariable>("IntVariable");
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
+  registerPlayerTypes(registry);
 }
 
 }  // namespace tarvok

@@ -52,7 +52,10 @@ void PhysicsBody::setBodyType(BodyType type) {
 
 void PhysicsBody::setGravityScale(float scale) {
   gravityScale_ = scale;
-  if (state_ && state_->body) state_->body->SetGravityScale(scale);
+  if (state_ && state_->body) {
+    state_->body->SetGravityScale(scale);
+    state_->body->SetAwake(true);  // a body resting in the air would otherwise never feel it
+  }
 }
 
 void PhysicsBody::setMass(float mass) {

@@ -252,6 +252,18 @@ TEST_F(MotionTest, SceneGravityAndGravityScale) {
   EXPECT_EQ(gravity(), Vec2(0, 0));
 }
 
+TEST_F(MotionTest, GravityScaleWakesABodyThatFellAsleepHanging) {
+  SceneObject& o = object("Hanging", {0, 5});
+  box(o, {1, 1});
+  PhysicsBody& b = body(o, BodyType::Dynamic, 0);
+  steps(200);  // long enough at rest for the world to put it to sleep
+  EXPECT_EQ(o.transform().position().y, 5);
+  b.setGravityScale(1);
+  steps(5);
+  EXPECT_LT(b.velocity().y, -0.5f);
+  EXPECT_LT(o.transform().position().y, 5);
+}
+
 TEST_F(MotionTest, PersistentBodiesSurviveASceneLoad) {
   SceneObject& hero = object("Hero", {0, 3});
   box(hero, {1, 1});
