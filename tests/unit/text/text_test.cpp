@@ -89,6 +89,28 @@ TEST_F(TextTest, EveryLanguageDrawsItsSampleLineWithoutMissingGlyphs) {
   localization().setTable({});
 }
 
+TEST_F(TextTest, ALabelWithATermFollowsTheLanguageAtOnce) {
+  std::string error;
+  auto table = engine::parseTranslationTable(
+      R"({"languages": ["English", "German", "Japanese"], "terms": {"Points": ["Points", "Punkte", "ポイント"]}})",
+      error);
+  ASSERT_TRUE(table) << error;
+  localization().setTable(*table);
+  SceneObject& o = createObject("Label");
+  Label* l = o.addComponent<Label>();
+  l->term = "Points";
+  Label* own = createObject("Own").addComponent<Label>();
+  own->term = "Points";
+  own->language = "Japanese";  // a language list shows each name in its own script
+  rt.frames(1);
+  localization().setCurrentLanguage("German");
+  EXPECT_EQ(l->text(), "Punkte");
+  EXPECT_EQ(own->text(), "ポイント");
+  localization().setCurrentLanguage("English");
+  EXPECT_EQ(l->text(), "Points");
+  localization().setTable({});
+}
+
 TEST_F(TextTest, EachCjkLanguageUsesItsOwnFace) {
   EXPECT_EQ(engine::fontFamiliesFor("Japanese").front(), "Noto Sans CJK JP");
   EXPECT_EQ(engine::fontFamiliesFor("Korean").front(), "Noto Sans CJK KR");

@@ -105,5 +105,27 @@ TEST_F(UiDrawing, OnlyRevealedCharactersAreDrawn) {
   EXPECT_EQ(quads().size(), 6u);
 }
 
+TEST_F(UiDrawing, WorldLabelsFollowTheCameraBelowTheCanvas) {
+  ASSERT_TRUE(engine::useSdlFonts());
+  SceneObject& cam = createObject("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>()->orthographicSize = 5;  // 72 picture pixels a unit at 720 high
+  SceneObject& points = createObject("Points");
+  points.transform().setPosition({2, 1, 0});
+  Label* l = points.addComponent<Label>();
+  l->setText("+50");
+  l->alignment = TextAnchor::MiddleCenter;
+  rt.frames(1);
+  const auto q = quads();
+  ASSERT_EQ(q.size(), 3u);
+  // Centred on the label's screen point (784, 432); 64 font pixels make a unit, so a glyph's
+  // 32-pixel cell is about half a unit (36 picture pixels) high, line gaps included.
+  const float left = q.front().first.x, right = q.back().second.x;
+  EXPECT_NEAR((left + right) / 2, 640 + 2 * 72, 4);
+  EXPECT_LT(q[0].first.y, 432);
+  EXPECT_GT(q[0].second.y, 432);
+  EXPECT_NEAR(q[0].second.y - q[0].first.y, 38 * 72 / 64.f, 6);
+}
+
 }  // namespace
 }  // namespace tarvok::testing
