@@ -403,8 +403,13 @@ struct FieldTraits<Ref<C>> {
       return;
     }
     if (!j.is_string()) detail::expected("a component or object id, or null", j);
-    v = static_cast<C*>(
-        ctx.component(j.get<std::string>(), [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; }));
+    v = static_cast<C*>(ctx.component(j.get<std::string>(), [](const Component& c) {
+      if constexpr (std::is_same_v<C, Component>) {
+        return true;  // any component will do
+      } else {
+        return dynamic_cast<const C*>(&c) != nullptr;
+      }
+    }));
   }
   static Json dump(const Ref<C>& v) { return detail::dumpObjectPath(v ? &v->object() : nullptr); }
 };

@@ -25,6 +25,7 @@ class Recorder : public Component {
   TemplateRef spawn;
   std::vector<Vec2> points;
   IntVariable* counter = nullptr;
+  Ref<Component> anyComponent;
 
   static void describe(TypeBuilder<Recorder>& t) {
     t.field("label", &Recorder::label)
@@ -33,7 +34,8 @@ class Recorder : public Component {
         .field("buddy", &Recorder::buddy)
         .field("spawn", &Recorder::spawn)
         .field("points", &Recorder::points)
-        .field("counter", &Recorder::counter);
+        .field("counter", &Recorder::counter)
+        .field("anyComponent", &Recorder::anyComponent);
     t.method("Ping", &Recorder::Ping);
   }
   void Ping() {

@@ -13,9 +13,9 @@ namespace {
 TEST(Dump, ShowsObjectsComponentsReferencesAndAssets) {
   registerRecorder();
   TestRuntime rt(std::map<std::string, std::string>{{"assets/score.json", R"({"type": "IntVariable", "fields": {"value": 7}})"}});
-  rt.loadObjects(R"([{"name": "Hero", "position": [1, 2], "layer": "Floor", "children": [{"id": "gun", "name": "Gun"}],
+  rt.loadObjects(R"([{"name": "Hero", "position": [1, 2], "layer": "Floor", "children": [{"id": "gun", "name": "Gun", "components": [{"type": "Recorder", "id": "gun2"}]}],
     "components": [{"type": "Recorder", "fields": {"label": "hero", "target": "gun", "counter": "assets/score",
-                    "points": [[1, 2]]}},
+                    "points": [[1, 2]], "anyComponent": "gun2"}},
                    {"type": "Recorder", "enabled": false}]}])");
   dynamic_cast<IntVariable*>(rt->content().asset("assets/score"))->value = 9;
   rt.frames(2);
@@ -32,6 +32,7 @@ TEST(Dump, ShowsObjectsComponentsReferencesAndAssets) {
   EXPECT_EQ(r["target"], "Hero/Gun");
   EXPECT_EQ(r["buddy"], nullptr);
   EXPECT_EQ(r["counter"], "assets/score");
+  EXPECT_EQ(r["anyComponent"], "Hero/Gun") << "a reference to any component";
   EXPECT_EQ(r["points"], Json::array({Json::array({1.0, 2.0})}));
   EXPECT_EQ(hero["components"]["Recorder#2"]["enabled"], false);
   EXPECT_EQ(d["objects"][1]["path"], "Hero/Gun");
