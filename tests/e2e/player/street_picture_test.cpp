@@ -5,19 +5,15 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "tests/support/run_tarvok.h"
+#include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/virtual_display.h"
 
 namespace tarvok::testing {
 namespace {
@@ -25,80 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-class VirtualDisplay {
- public:
-  bool start(std::string& error) {
-    for (int n = 140 + getpid() % 50, tries = 0; tries < 60; ++n, ++tries) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string display = ":" + std::to_string(n);
-      std::fflush(nullptr);
-      pid_ = fork();
-      if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 100; ++wait) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = display;
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            error = "Xvfb is not installed (it is in tools/setup/packages.txt; ./check installs it)";
-            return false;
-          }
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
-    }
-    error = "no display number was free for Xvfb";
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~VirtualDisplay() { stop(); }
-  const std::string& display() const { return display_; }
 
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// An RGBA image in memory, read with SDL_image.
-class Rgba {
- public:
-  bool load(const fs::path& file) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (!raw) return false;
-    surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(raw);
-    return surface_ != nullptr;
-  }
-  ~Rgba() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
-  const std::uint8_t* at(int x, int y) const {
-    return static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
 
 const Json& object(const Json& dump, const std::string& path) {
   for (const Json& o : dump["objects"])
@@ -112,7 +35,7 @@ constexpr float kPixelsPerUnit = 128;
 class StreetPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new VirtualDisplay;
+    display_ = new VirtualDisplay(140);
     std::string error;
     if (!display_->start(error)) startError_ = error;
   }
@@ -124,7 +47,7 @@ class StreetPicture : public ::testing::Test {
 
   // The share of the sprite's opaque pixels that the screenshot shows when the sprite's pivot
   // sits at picture point (px, py), top-left origin.
-  static double match(const Rgba& shot, const Rgba& atlas, const Json& sprite, bool flip, float px, float py) {
+  static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px, float py) {
     const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
     const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
                 pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
@@ -179,7 +102,7 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
   std::ifstream atlasFile(fs::path(TARVOK_GENERATED_CONTENT) / "art" / "hero.json");
   const Json atlasJson = Json::parse(atlasFile);
   const Json& sprite = atlasJson["sprites"][spriteName.substr(5)];
-  Rgba atlas, shot;
+  RgbaImage atlas, shot;
   ASSERT_TRUE(atlas.load(fs::path(TARVOK_GENERATED_CONTENT) / "art" / "hero.png"));
   ASSERT_TRUE(shot.load(shotFile)) << window.err;
   ASSERT_EQ(shot.width(), 1280);

@@ -4,17 +4,13 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
+#include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/virtual_display.h"
 
 namespace tarvok::testing {
 namespace {
@@ -22,57 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // A virtual X server on a free display, stopped with the test suite.
-class VirtualDisplay {
- public:
-  bool start(std::string& error) {
-    for (int n = 90 + getpid() % 50, tries = 0; tries < 60; ++n, ++tries) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string display = ":" + std::to_string(n);
-      std::fflush(nullptr);  // the child must not repeat our buffered output
-      pid_ = fork();
-      if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, even when it aborts
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 100; ++wait) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = display;
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            error = "Xvfb is not installed (it is in tools/setup/packages.txt; ./check installs it)";
-            return false;
-          }
-          break;  // that display was taken after all: try the next
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
-    }
-    error = "no display number was free for Xvfb";
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~VirtualDisplay() { stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct Rgb {
   int r, g, b;
@@ -80,28 +25,18 @@ struct Rgb {
 
 class Picture {
  public:
-  bool load(const fs::path& file) {
-    surface_ = IMG_Load(file.string().c_str());
-    if (!surface_) return false;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(surface_);
-    surface_ = rgba;
-    return surface_ != nullptr;
-  }
-  ~Picture() {
-    if (surface_) SDL_FreeSurface(surface_);
-  }
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
+  bool load(const fs::path& file) { return image_.load(file); }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
   Rgb at(int x, int y) const {
-    const auto* p = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    const std::uint8_t* p = image_.at(x, y);
     return {p[0], p[1], p[2]};
   }
   // The pixel at a world point.
   Rgb world(float x, float y) const { return at(int(640 + 64 * x), int(360 - 64 * y)); }
 
  private:
-  SDL_Surface* surface_ = nullptr;
+  RgbaImage image_;
 };
 
 ::testing::AssertionResult near(Rgb got, Rgb want, int slack = 3) {
@@ -149,7 +84,7 @@ std::string scene(const std::string& tint) {
 class WindowPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new VirtualDisplay;
+    display_ = new VirtualDisplay(90);
     std::string error;
     if (!display_->start(error)) startError_ = error;
   }

@@ -4,18 +4,14 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
+#include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/virtual_display.h"
 
 namespace tarvok::testing {
 namespace {
@@ -27,57 +23,6 @@ const char* kLanguages[] = {"English",    "Spanish", "Catalan",  "German",  "Ita
 constexpr float kRow = 56;  // reference pixels per label row
 
 // Xvfb on a free display for the length of the test.
-class VirtualDisplay {
- public:
-  bool start(std::string& error) {
-    for (int n = 140 + getpid() % 50, tries = 0; tries < 60; ++n, ++tries) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string display = ":" + std::to_string(n);
-      std::fflush(nullptr);
-      pid_ = fork();
-      if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 100; ++wait) {
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = display;
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            error = "Xvfb is not installed (it is in tools/setup/packages.txt)";
-            return false;
-          }
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
-    }
-    error = "no display number was free for Xvfb";
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~VirtualDisplay() { stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 std::string scene() {
   std::string s = R"({"objects": [{"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera",
@@ -101,7 +46,7 @@ void findLabels(const nlohmann::json& objects, std::map<std::string, nlohmann::j
 }
 
 TEST(TextInTheWindow, EveryLanguageDrawsItsSampleWithRealGlyphs) {
-  VirtualDisplay display;
+  VirtualDisplay display(190);
   std::string error;
   ASSERT_TRUE(display.start(error)) << error;
   TempDir dir;
@@ -134,11 +79,9 @@ TEST(TextInTheWindow, EveryLanguageDrawsItsSampleWithRealGlyphs) {
 
   if (const char* keep = std::getenv("TARVOK_KEEP_SHOT"))
     fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-  SDL_Surface* loaded = IMG_Load(shot.string().c_str());
-  ASSERT_NE(loaded, nullptr) << errText;
-  SDL_Surface* pic = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_EQ(pic->w, 1280);
+  RgbaImage pic;
+  ASSERT_TRUE(pic.load(shot)) << errText;
+  ASSERT_EQ(pic.width(), 1280);
   for (int i = 0; i < 12; ++i) {
     const auto& l = labels[kLanguages[i]];
     EXPECT_EQ(l["missingGlyphs"], 0) << kLanguages[i];
@@ -147,12 +90,10 @@ TEST(TextInTheWindow, EveryLanguageDrawsItsSampleWithRealGlyphs) {
     // Ink: bright pixels in the label's row (the picture is black elsewhere).
     int ink = 0;
     for (int y = static_cast<int>(kRow * i) + 4; y < static_cast<int>(kRow * (i + 1)) - 4; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(pic->pixels) + y * pic->pitch;
-      for (int x = 0; x < pic->w; ++x) ink += row[x * 4] > 128;
+      for (int x = 0; x < pic.width(); ++x) ink += pic.at(x, y)[0] > 128;
     }
     EXPECT_GT(ink, 500) << kLanguages[i] << " drew nothing";
   }
-  SDL_FreeSurface(pic);
 }
 
 }  // namespace
