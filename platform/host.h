@@ -6,6 +6,8 @@
 // active. Destruction is queued and happens at the end of the frame (or after a delay in scaled
 // seconds). Ref<T> handles read as empty once their target is gone.
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,21 @@ class Scene;
 class Collider;
 struct Collision;
 struct TypeInfo;
+struct MethodInfo;
+
+// Identifies a registered method by its member function pointer (&T::Method), so that code can
+// name the method it means and the compiler checks the name.
+struct MethodKey {
+  std::array<unsigned char, 2 * sizeof(void*)> bytes{};
+  template <class C>
+  static MethodKey of(void (C::*m)()) {
+    static_assert(sizeof(m) <= sizeof(MethodKey::bytes));
+    MethodKey k;
+    std::memcpy(k.bytes.data(), &m, sizeof(m));
+    return k;
+  }
+  friend bool operator==(const MethodKey&, const MethodKey&) = default;
+};
 class Template;
 
 namespace engine {
@@ -132,13 +149,30 @@ class Component : public Tracked {
   Ref<Component> ref() { return Ref<Component>(this); }
 
   // Named delayed calls on scaled time. They stop while the time scale is 0, keep running while
-  // the component is disabled and die with it. An unknown name is logged once and ignored.
+  // the component is disabled and die with it. An unknown name is logged once and ignored. The
+  // method is found once, when the call is made: invoke(&Hero::Jump, 1) or invoke("Jump", 1).
   void invoke(std::string_view method, float delay);
   void invokeRepeating(std::string_view method, float delay, float period);
   void cancelInvoke(std::string_view method);
   void cancelInvoke();
   bool isInvoking(std::string_view method) const;
   bool isInvoking() const;
+  template <class C>
+  void invoke(void (C::*m)(), float delay) {
+    schedule(methodFor(MethodKey::of(m)), delay, -1);
+  }
+  template <class C>
+  void invokeRepeating(void (C::*m)(), float delay, float period) {
+    schedule(methodFor(MethodKey::of(m)), delay, period);
+  }
+  template <class C>
+  void cancelInvoke(void (C::*m)()) {
+    cancel(methodFor(MethodKey::of(m)));
+  }
+  template <class C>
+  bool isInvoking(void (C::*m)()) const {
+    return invoking(methodFor(MethodKey::of(m)));
+  }
   // Calls a registered method now (animation events do this). False when the name is unknown.
   bool callMethod(std::string_view method);
 
@@ -169,9 +203,16 @@ class Component : public Tracked {
   friend class SceneObject;
   friend class engine::HostAccess;
 
+  // Null (and reported once) when this type registered no such method.
+  const MethodInfo* methodFor(const MethodKey& key) const;
+  const MethodInfo* methodFor(std::string_view name) const;
+  void schedule(const MethodInfo* method, float delay, float period);
+  void cancel(const MethodInfo* method);
+  bool invoking(const MethodInfo* method) const;
+
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
+  std::size_t slot_ = 0;  // place in the runtime's creation-ordered list
   bool enabled_ = true;
   bool created_ = false;     // onCreate has run
   bool live_ = false;        // onEnable has run and onDisable has not

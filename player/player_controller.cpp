@@ -24,68 +24,16 @@ bool onLayer(const Collider& c, const char* layer) { return c.object().layer() =
 }  // namespace
 
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
-  using P = PlayerController;
-  t.field("bullet", &P::bullet);
-  t.field("gunTransform", &P::gunTransform);
-  t.field("fireBackForce", &P::fireBackForce);
-  t.field("speed", &P::speed);
-  t.field("jumpForce", &P::jumpForce);
-  t.field("backForce", &P::backForce);
-  t.field("immuneTime", &P::immuneTime);
-  t.field("blinkTime", &P::blinkTime);
-  t.field("blinkAmount", &P::blinkAmount);
-  t.field("startAnimHero", &P::startAnimHero);
-  t.field("movieCollider", &P::movieCollider);
-  t.field("heroParticle", &P::heroParticle);
-  t.field("smokeParticle", &P::smokeParticle);
-  t.field("smokeParticle2", &P::smokeParticle2);
-  t.field("punchCollider", &P::punchCollider);
-  t.field("crouchOffset", &P::crouchOffset);
-  t.field("crouchSize", &P::crouchSize);
-  t.field("normalOffset", &P::normalOffset);
-  t.field("normalSize", &P::normalSize);
-  t.field("startLives", &P::startLives);
-  t.field("lives", &P::lives);
-  t.field("animator", &P::animator);
-  t.field("positionGunMatrix", &P::positionGunMatrix);
-  t.field("options", &P::options);
-  t.field("score", &P::score);
-  t.property<bool>("lookingRight", [](const P& p) { return p.lookingRight; });
-  t.property<bool>("floor", [](const P& p) { return p.floor; });
-  t.property<bool>("jumping", [](const P& p) { return p.jumping; });
-  t.property<bool>("crouching", [](const P& p) { return p.crouching; });
-  t.property<bool>("punching", [](const P& p) { return p.punching; });
-  t.property<bool>("paused", [](const P& p) { return p.paused; });
-  t.property<bool>("haveGun", [](const P& p) { return p.haveGun; });
-  t.property<bool>("movementBlocked", [](const P& p) { return p.movementBlocked; });
-  t.field("inputPlayerID", &P::inputPlayerID);
-  t.field("music", &P::music);
-  t.field("bossMusic", &P::bossMusic);
-  t.field("winMusic", &P::winMusic);
-  t.field("dieMusic", &P::dieMusic);
-  t.field("shootSound", &P::shootSound);
-  t.field("ouchSound", &P::ouchSound);
-  t.field("heroSound", &P::heroSound);
-  t.field("jumpSound", &P::jumpSound);
-  t.field("punchSound", &P::punchSound);
-  t.field("fallSound", &P::fallSound);
-  t.field("shadow", &P::shadow);
-  t.field("boxesMarker", &P::boxesMarker);
-  t.field("boxesSprite", &P::boxesSprite);
-  t.field("heartSprite", &P::heartSprite);
-  t.field("shieldSprite", &P::shieldSprite);
-  t.field("citizenSprite", &P::citizenSprite);
-  t.field("shieldAnimator", &P::shieldAnimator);
-  t.property<bool>("haveShield", [](const P& p) { return p.haveShield; });
-  t.property<bool>("immune", [](const P& p) { return p.immune; });
-  t.property<bool>("damaged", [](const P& p) { return p.damaged; });
-  t.method("ExecuteAnimationHero", &P::ExecuteAnimationHero);
-  t.method("NormalGravity", &P::NormalGravity);
-  t.method("ChangePaused", &P::ChangePaused);
-  t.method("SmokeParticle", &P::SmokeParticle);
-  t.method("FullStop", &P::FullStop);
-  t.method("RecoverFromStop", &P::RecoverFromStop);
-  t.method("DelayJumpDown", &P::DelayJumpDown);
+  TARVOK_FIELDS(t, bullet, gunTransform, fireBackForce, speed, jumpForce, backForce, immuneTime, blinkTime, blinkAmount,
+                startAnimHero, movieCollider, heroParticle, smokeParticle, smokeParticle2, punchCollider, crouchOffset,
+                crouchSize, normalOffset, normalSize, startLives, lives, animator, positionGunMatrix, options, score);
+  TARVOK_STATE(t, lookingRight, floor, jumping, crouching, punching, paused, haveGun, movementBlocked);
+  TARVOK_FIELDS(t, inputPlayerID, music, bossMusic, winMusic, dieMusic, shootSound, ouchSound, heroSound, jumpSound,
+                punchSound, fallSound, shadow, boxesMarker, boxesSprite, heartSprite, shieldSprite, citizenSprite,
+                shieldAnimator);
+  TARVOK_STATE(t, haveShield, immune, damaged);
+  TARVOK_METHODS(t, ExecuteAnimationHero, NormalGravity, ChangePaused, SmokeParticle, FullStop, RecoverFromStop,
+                 DelayJumpDown);
 }
 
 // --- input ------------------------------------------------------------------------------------
