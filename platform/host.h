@@ -28,6 +28,8 @@ class Collider;
 struct Collision;
 struct TypeInfo;
 struct MethodInfo;
+class LayerName;
+class TagName;
 
 // Identifies a registered method by its member function pointer (&T::Method), so that code can
 // name the method it means and the compiler checks the name.
@@ -229,11 +231,13 @@ class SceneObject : public Tracked {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string tag);
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  bool compareTag(const TagName& tag) const;
   // Layer index into the collision layer table (see layerNamed); 0 is "Default".
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
+  bool onLayer(const LayerName& layer) const;
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -309,6 +313,7 @@ class SceneObject : public Tracked {
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
+  int tagId_ = 0;  // tag_ interned
   int layer_ = 0;
   bool activeSelf_ = true;
   bool destroying_ = false;
@@ -389,5 +394,36 @@ std::vector<T*> findAllComponents() {
 // Collision layers by name, from content/layers.json. -1 for an unknown name.
 int layerNamed(std::string_view name);
 std::string_view layerName(int layer);
+
+// A collision layer named in code ("Floor"). Its index is looked up once per layer table, so
+// asking an object whether it is on the layer compares two integers.
+class LayerName {
+ public:
+  constexpr explicit LayerName(const char* name) : name_(name) {}
+  const char* name() const { return name_; }
+  int id() const;
+
+ private:
+  const char* name_;
+  mutable int id_ = -1;
+  mutable unsigned table_ = 0;  // which layer table id_ was looked up in
+};
+
+// A tag named in code ("NoEnemy"). Tags are interned: comparing one compares two integers.
+class TagName {
+ public:
+  constexpr explicit TagName(const char* name) : name_(name) {}
+  const char* name() const { return name_; }
+  int id() const;
+
+ private:
+  const char* name_;
+  mutable int id_ = -1;
+};
+// The interned id of a tag; "Untagged" is 0.
+int tagId(std::string_view tag);
+
+inline bool SceneObject::onLayer(const LayerName& layer) const { return layer_ == layer.id(); }
+inline bool SceneObject::compareTag(const TagName& tag) const { return tagId_ == tag.id(); }
 
 }  // namespace tarvok

@@ -20,7 +20,6 @@ constexpr float kLedgeDelay = 0.05f;   // seconds before walking off a ledge bec
 constexpr float kIntroDropHeight = 4;  // units above his place the hero starts the drop
 constexpr float kPointerRange = 3;     // the pointer hides when its target is this close
 
-bool onLayer(const Collider& c, const char* layer) { return c.object().layer() == layerNamed(layer); }
 }  // namespace
 
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
@@ -74,7 +73,7 @@ void PlayerController::onCreate() {
   if (lives && startLives) lives->value = startLives->value;
   // The main camera's controller. Cameras register when they are enabled, which comes after
   // every creation in a loading scene, so the camera is looked up by its tag.
-  if (SceneObject* camera = findWithTag(Tags::MainCamera)) myCamera = camera->getComponent<CameraController>();
+  if (SceneObject* camera = findWithTag(Tags::MainCamera.name())) myCamera = camera->getComponent<CameraController>();
   inputPlayer = &tarvok::inputPlayer(inputPlayerID);
   if (score) score->value = 0;
   elementsNear.clear();
@@ -334,7 +333,7 @@ void PlayerController::FallStep() {
 // --- contacts ---------------------------------------------------------------------------------
 
 bool PlayerController::LandFromIntroDrop(const Collider& other) {
-  if (!startAnimHero || !onLayer(other, Layers::Floor)) return false;
+  if (!startAnimHero || !other.onLayer(Layers::Floor)) return false;
   startAnimHero = false;
   if (myCollider) myCollider->setEnabled(true);
   if (animator) animator->setBool("Hero", false);
@@ -353,7 +352,7 @@ void PlayerController::onTriggerStay(Collider& other) {
   LandFromIntroDrop(other);
   if (paused) return;
   // Doors, deadly zones and the boss-arena zone join here, ahead of the floor.
-  if (onLayer(other, Layers::Floor)) TouchFloor();
+  if (other.onLayer(Layers::Floor)) TouchFloor();
 }
 
 void PlayerController::TouchFloor() {
@@ -373,7 +372,7 @@ void PlayerController::TouchFloor() {
 }
 
 void PlayerController::onTriggerExit(Collider& other) {
-  if (!onLayer(other, Layers::Floor)) return;
+  if (!other.onLayer(Layers::Floor)) return;
   floor = false;
   crouching = false;
   SetBody(normalOffset, normalSize);

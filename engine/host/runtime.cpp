@@ -78,9 +78,16 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
+namespace {
+unsigned gLayerTableVersion = 1;
+}
+
+unsigned layerTableVersion() { return gLayerTableVersion; }
+
 void Runtime::setLayers(std::vector<std::string> names) {
   layers_ = std::move(names);
   if (layers_.empty()) layers_.push_back("Default");
+  ++gLayerTableVersion;  // names resolved in code look again
 }
 
 int Runtime::layerNamed(std::string_view name) const {

@@ -60,6 +60,9 @@ struct OutsideRequests {
   std::vector<std::string> openedUrls;
 };
 
+// Changes whenever a runtime sets its layer table (LayerName looks its id up again then).
+unsigned layerTableVersion();
+
 class Runtime {
  public:
   explicit Runtime(RuntimeConfig config);
