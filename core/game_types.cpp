@@ -5,8 +5,10 @@
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
+#include "enemies/enemy_types.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
+#include "props/prop_types.h"
 
 namespace tarvok {
 
@@ -18,6 +20,8 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
   registerPlayerTypes(registry);
+  registerEnemyTypes(registry);
+  registerPropTypes(registry);
 }
 
 }  // namespace tarvok
