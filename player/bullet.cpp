@@ -24,6 +24,13 @@ void Bullet::describe(TypeBuilder<Bullet>& t) {
 
 void Bullet::onCreate() { myTrasnform = &transform(); }
 
+void Bullet::onEnable() {
+  // A body at rest sleeps, and a collider switched on on a sleeping body meets nothing that also
+  // sleeps: a punch of a hero standing still would miss an enemy standing still. Waking the body
+  // the hit area belongs to lets it meet what rests against it.
+  if (PhysicsBody* body = object().getComponentInParent<PhysicsBody>()) body->addForce({0, 0});
+}
+
 void Bullet::PlaySFX(const AudioClipRef& clip) const {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(clip);
 }

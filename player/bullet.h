@@ -43,6 +43,7 @@ class Bullet : public Component {
 
  protected:
   void onCreate() override;
+  void onEnable() override;
   void frameTick() override;
   void onTriggerEnter(Collider& other) override;
   void onTriggerStay(Collider& other) override;

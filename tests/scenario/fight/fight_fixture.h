@@ -59,6 +59,9 @@ class Fight : public ::testing::Test {
     types().component<FlowRecorder>("FlowRecorder");
     types().component<Door>("Door");
     types().component<Refuser>("Refuser");
+    // What a thrown bottle leaves where it breaks on the floor.
+    rt_.dir().write("templates/fight_puddle.json",
+                   R"({"name": "Puddle", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "enemies/fire_puddle_0"}}]})");
   }
 
   // A floor whose top is at `top` from x0 to x1, 2 units deep.
@@ -83,6 +86,11 @@ class Fight : public ::testing::Test {
     return R"({"template": "templates/hero", "id": "hero", "name": "Hero", "position": [)" + num(x) + ", " +
            num(top) + R"(], "components": [{"type": "PlayerController", "fields": {"menuController": "flow")" +
            fields + "}}]}";
+  }
+  // Something on the enemy layer that only stands there.
+  static std::string dummy(float x, float top = 0) {
+    return R"({"name": "Dummy", "layer": "Enemy", "position": [)" + num(x) + ", " + num(top + 0.39f) +
+           R"(], "components": [{"type": "CapsuleCollider", "fields": {"size": [0.36, 0.78]}}]})";
   }
   // The shipped enemy on a floor whose top is `top`, chasing the hero.
   static std::string enemy(const std::string& name, float x, float top = 0, const std::string& fields = "") {
@@ -132,12 +140,18 @@ class Fight : public ::testing::Test {
     frame([](engine::InputState& in) { engine::InputState::press(in.touchButtons["TouchSubmit"], true); });
     frame([](engine::InputState& in) { engine::InputState::press(in.touchButtons["TouchSubmit"], false); });
   }
+  void pressAttack() {
+    frame([](engine::InputState& in) { engine::InputState::press(in.touchButtons["TouchSubmit"], true); });
+  }
+  void releaseAttack() {
+    frame([](engine::InputState& in) { engine::InputState::press(in.touchButtons["TouchSubmit"], false); });
+  }
   void jump() {
     frame([](engine::InputState& in) { engine::InputState::press(in.actionButtons["Jump"], true); });
     frame([](engine::InputState& in) { engine::InputState::press(in.actionButtons["Jump"], false); });
   }
 
-  // Objects whose name starts with the prefix ("HeroShot" finds every shot).
+  // Objects with components whose name starts with the prefix ("HeroShot" finds every shot).
   static std::vector<SceneObject*> named(const std::string& prefix) {
     std::vector<SceneObject*> out;
     for (Component* c : findComponents([](const Component&) { return true; })) {
