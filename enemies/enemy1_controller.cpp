@@ -41,10 +41,13 @@ bool Enemy1Controller::facingRight() const { return transform().right().x < 0; }
 
 void Enemy1Controller::FlipFromPlayerPosition() {
   if (!playerTransform) return;
-  const Vec3 euler = playerTransform->position().x > transform().position().x ? Vec3(0, 180, 0) : Vec3(0, 0, 0);
-  transform().setLocalEulerAngles(euler);
+  // Euler (0, 180, 0) faces right, (0, 0, 0) left; worked out once, as this runs every frame.
+  static const Quat kRight = quatFromEuler({0, 180, 0});
+  static const Quat kLeft = quatFromEuler({0, 0, 0});
+  const Quat& q = playerTransform->position().x > transform().position().x ? kRight : kLeft;
+  if (transform().localRotation() != q) transform().setLocalRotation(q);
   // The label turns back with it, so that it reads the right way round either way.
-  if (pointsText) pointsText->transform().setLocalEulerAngles(euler);
+  if (pointsText && pointsText->transform().localRotation() != q) pointsText->transform().setLocalRotation(q);
 }
 
 void Enemy1Controller::frameTick() {
