@@ -24,6 +24,7 @@ void PlayerWorld::onCreate() {
 }
 
 void PlayerWorld::onEnable() {
+  walkPending_ = false;
   if (playerTransform && firstButtonTransform) playerTransform->setPosition(firstButtonTransform->position());
 }
 
@@ -35,12 +36,18 @@ bool PlayerWorld::directionHeld() const {
 }
 
 void PlayerWorld::frameTick() {
-  if (touchCanMove) {
-    if (!directionHeld()) return;
-    touchCanMove = false;
+  // The walk heads for the widget focused after the UI step of the frame that started it, so it
+  // follows the move that same direction made.
+  if (walkPending_) {
+    walkPending_ = false;
     EventSystem* events = eventSystem ? eventSystem.get() : EventSystem::current();
     SceneObject* target = events ? events->currentSelected() : nullptr;
     if (playerTransform && target) tweenMove(*playerTransform, target->transform().position(), 0.5f);
+  }
+  if (touchCanMove) {
+    if (!directionHeld()) return;
+    touchCanMove = false;
+    walkPending_ = true;
   } else {
     moveCounter += app().deltaTime();
     if (moveCounter > timeToMove) {

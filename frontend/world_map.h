@@ -39,6 +39,7 @@ class PlayerWorld : public Component {
 
  private:
   bool directionHeld() const;
+  bool walkPending_ = false;
 };
 
 class ChangeLevelNameOnSelected : public Component, public SelectHandler {
