@@ -136,8 +136,10 @@ void OpenURL::OpenWeb() {
   if (!IsWebAddress(url)) {
     std::string shown;
     for (char c : url.substr(0, 80)) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    logWarning("frontend", "not opening \"{}\" on \"{}\": only http:// and https:// addresses without spaces or "
-                           "control characters are opened", shown, object().path());
+    logWarning("frontend",
+               "not opening \"{}\" on \"{}\": only http:// and https:// addresses without spaces or "
+               "control characters are opened",
+               shown, object().path());
     return;
   }
   app().openUrl(url);

@@ -28,13 +28,13 @@ void MenuController::onCreate() {
 
 void MenuController::onStart() {
   const bool skipToLevels = options && options->skipToLevels;
-  Tween fade = fadeBlack(0, kFade);
   if (skipToLevels) {
+    fadeBlack(0, kFade);
     ChangeToScreen(levelsScreen.get(), true, true);
     if (introAnimation) introAnimation->PlayAnimation();
     return;
   }
-  fade.onComplete([self = Ref<MenuController>(this)] {
+  fadeBlack(0, kFade, [self = Ref<MenuController>(this)] {
     if (self) self->LaunchIntro();
   });
   if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(music, true, kMusicChange);
@@ -61,10 +61,10 @@ void MenuController::ChangeToScreen(Screen* newScreen, bool forceInmediate, bool
     return;
   }
   setNavigation(false);
-  fadeBlack(1, kFade).onComplete([self = Ref<MenuController>(this), target = Ref<Screen>(newScreen)] {
+  fadeBlack(1, kFade, [self = Ref<MenuController>(this), target = Ref<Screen>(newScreen)] {
     if (!self) return;
     if (target) self->InternalScreenChange(target.get(), true);
-    self->fadeBlack(0, kFade).onComplete([self] {
+    self->fadeBlack(0, kFade, [self] {
       if (self) self->setNavigation(true);
     });
   });
@@ -98,12 +98,7 @@ void MenuController::Exit() { app().quit(); }
 
 void MenuController::LoadNarrative(const std::string& sceneName) {
   setNavigation(false);
-  auto load = [sceneName] { app().loadScene(sceneName); };
-  if (!blackImage) {
-    load();
-    return;
-  }
-  fadeBlack(1, kFade).onComplete(load);
+  fadeBlack(1, kFade, [sceneName] { app().loadScene(sceneName); });
 }
 
 void MenuController::frameTick() {
@@ -172,17 +167,17 @@ void MenuController::setNavigation(bool on) {
   if (eventSystem) eventSystem->sendNavigationEvents = on;
 }
 
-Tween MenuController::fadeBlack(float alpha, float seconds) {
-  if (!blackImage) return Tween();
+void MenuController::fadeBlack(float alpha, float seconds, std::function<void()> then) {
+  if (!blackImage) {
+    if (then) then();
+    return;
+  }
   Image& cover = *blackImage;
   cover.raycastTarget = true;
-  Tween t = tweenAlpha(cover, alpha, seconds);
-  if (alpha <= 0) {
-    t.onComplete([c = Ref<Image>(&cover)] {
-      if (c) c->raycastTarget = false;
-    });
-  }
-  return t;
+  tweenAlpha(cover, alpha, seconds).bindTo(*this).onComplete([c = Ref<Image>(&cover), alpha, then = std::move(then)] {
+    if (c && alpha <= 0) c->raycastTarget = false;
+    if (then) then();
+  });
 }
 
 void MenuController::describe(TypeBuilder<MenuController>& t) {

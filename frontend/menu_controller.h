@@ -4,6 +4,7 @@
 // registry, the back action and quitting. MainPanelButtons shows a button group while one of four
 // screens is open; IntroSounds plays the intro's sound; ScreenButton lets a button open a screen.
 
+#include <functional>
 #include <string>
 
 #include "core/options.h"
@@ -56,8 +57,8 @@ class MenuController : public Component {
  private:
   bool popupShown() const { return worldPopup && worldPopup->activeInHierarchy(); }
   void setNavigation(bool on);
-  // Fades the cover; it takes pointer presses while it is not clear.
-  Tween fadeBlack(float alpha, float seconds);
+  // Fades the cover, then runs `then`; the cover takes pointer presses while it is not clear.
+  void fadeBlack(float alpha, float seconds, std::function<void()> then = {});
   bool touchMove();
 };
 

@@ -140,7 +140,8 @@ void ChangeLevelNameOnSelected::PopupBehaviour() {
       const auto& levels = levelsInfo->levelInfo;
       if (txtPoints) txtPoints->setText(SevenDigits(levels[std::size_t(levelIndex)].pointsToUnlockThisLevel));
       if (txtInPhase) txtInPhase->setText(fmt::format("{0} {1}", tr("InPhase"), levelIndex));
-      if (txtRecord) txtRecord->setText(tr("RecordUntil") + " " + SevenDigits(levels[std::size_t(levelIndex - 1)].maxPoints));
+      if (txtRecord)
+        txtRecord->setText(tr("RecordUntil") + " " + SevenDigits(levels[std::size_t(levelIndex - 1)].maxPoints));
     }
     t.kill();
     popup->setActive(true);
