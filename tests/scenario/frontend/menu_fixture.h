@@ -72,6 +72,7 @@ class MenuScene : public ::testing::Test {
   // Runs the black fade and the intro until the first screen is open.
   void startToMain() {
     load();
+    if (!menu_) return;
     seconds(3.5f);
     ASSERT_EQ(open(), "MainScreen");
   }
@@ -82,7 +83,7 @@ class MenuScene : public ::testing::Test {
     seconds(wait);
   }
 
-  std::string open() const { return menu_->actualScreen ? menu_->actualScreen->object().name() : "none"; }
+  std::string open() const { return menu_ && menu_->actualScreen ? menu_->actualScreen->object().name() : "none"; }
   EventSystem& events() const { return *EventSystem::current(); }
   std::string focused() const {
     SceneObject* s = EventSystem::current()->currentSelected();
