@@ -6,6 +6,8 @@
 #include "core/levels_info.h"
 #include "core/options.h"
 #include "enemies/enemy_types.h"
+#include "frontend/frontend_types.h"
+#include "gameplay_ui/gameplay_ui_types.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
 #include "props/prop_types.h"
@@ -22,6 +24,8 @@ void registerGameTypes(TypeRegistry& registry) {
   registerPlayerTypes(registry);
   registerEnemyTypes(registry);
   registerPropTypes(registry);
+  registerFrontendTypes(registry);
+  registerGameplayUiTypes(registry);
 }
 
 }  // namespace tarvok

@@ -6,6 +6,8 @@
 
 #include "core/audio_manager.h"
 #include "core/names.h"
+#include "gameplay_ui/gameplay_canvas_controller.h"
+#include "gameplay_ui/narrative_handler.h"
 #include "platform/application.h"
 #include "platform/touch.h"
 #include "player/bullet.h"

@@ -4,9 +4,9 @@
 // keeps track of the floor under his feet; takes hits (shield, a time of ignoring hits, knock-back,
 // a red flash and a blink), is healed by hearts, dies and wins; points the way to interactables.
 //
-// The flow screens, the HUD, the dialogue and the boss are reached through plain component
-// references that a level may leave empty: `menuController` hears "NotifyDiying", "Die" and "Win"
-// by name, the others wait for the boss fight.
+// The flow screens, the HUD, the dialogue and the boss are references a level may leave empty:
+// `menuController` (the flow screens) hears "NotifyDiying", "Die" and "Win" by name; the HUD, the
+// dialogue and the boss take part in the boss fight.
 
 #include <vector>
 
@@ -25,6 +25,8 @@
 namespace tarvok {
 
 class CameraController;
+class GameplayCanvasController;
+class NarrativeHandler;
 
 class PlayerController : public Component {
  public:
@@ -41,7 +43,7 @@ class PlayerController : public Component {
   };
 
   Ref<Component> menuController;
-  Ref<Component> canvasController;
+  Ref<GameplayCanvasController> canvasController;
   TemplateRef bullet;
   Ref<CartridgeSpawner> cartridgeSpawner;
   Ref<Transform> gunTransform;
@@ -67,7 +69,7 @@ class PlayerController : public Component {
   IntVariable* startLives = nullptr;
   IntVariable* lives = nullptr;
   Ref<Animator> animator;
-  Ref<Component> narrativeHandler;
+  Ref<NarrativeHandler> narrativeHandler;
   std::vector<Position> positionGunMatrix;
   Options* options = nullptr;
   IntVariable* score = nullptr;

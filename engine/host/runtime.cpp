@@ -37,6 +37,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::
   for (const auto& f : config_.extraContentFolders) content_->addSearchFolder(f);
   active_ = std::make_unique<Scene>();
   persistent_ = std::make_unique<Scene>();
+  HostAccess::setRuntime(*active_, *this);
+  HostAccess::setRuntime(*persistent_, *this);
   HostAccess::setSceneIdentity(*persistent_, "persistent", -1);
   layers_ = {"Default"};
   const auto layerFile = config_.contentRoot / "layers.json";
@@ -122,6 +124,7 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
   // Build the new scene completely before the old one goes, so that a broken file leaves the
   // running scene as it was.
   auto next = std::make_unique<Scene>();
+  HostAccess::setRuntime(*next, *this);
   Json settings;
   try {
     std::filesystem::path path;
@@ -343,8 +346,10 @@ int Application::sceneBuildIndex() const { return runtime_->activeScene().buildI
 int Application::sceneCount() const { return static_cast<int>(runtime_->content().buildList().size()); }
 
 void Application::openUrl(std::string_view url) {
-  runtime_->outside().openedUrls.emplace_back(url);
+  engine::OutsideRequests& outside = runtime_->outside();
+  outside.openedUrls.emplace_back(url);
   logInfo("host", "open address {}", url);
+  if (outside.urlOpener && !outside.urlOpener(std::string(url))) logWarning("host", "the system did not open {}", url);
 }
 
 void Application::quit() { quitRequested_ = true; }
