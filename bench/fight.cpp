@@ -92,7 +92,8 @@ std::string arenaScene(bool hero, int enemies) {
     const float top = kLaneHeight * float(i + 1);
     objects += R"(, {"template": "templates/enemy1", "name": "Enemy", "position": [)" + num(-3 + 0.12f * float(i)) +
                ", " + num(top + 0.39f) +
-               R"(], "components": [{"type": "Enemy1Controller", "fields": {"playerTransform": ")" + target + R"("}}]})";
+               R"(], "components": [{"type": "Enemy1Controller", "fields": {"playerTransform": ")" + target +
+               R"("}}]})";
   }
   std::string scene = R"({"objects": )" + objects + "]}";
   // The camera follows whoever the enemies chase.
@@ -186,7 +187,8 @@ void BM_ArenaFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["allocs_per_frame"] = quietFrames ? static_cast<double>(allocs) / static_cast<double>(quietFrames) : -1;
+  state.counters["allocs_per_frame"] =
+      quietFrames ? static_cast<double>(allocs) / static_cast<double>(quietFrames) : -1;
 }
 BENCHMARK(BM_ArenaFrame);
 
@@ -281,7 +283,8 @@ void BM_SpawnEnemy_Code(benchmark::State& state) {
   const SpriteRef shadowSprite = ref->shadow->sprite;
   const SpriteRef bodySprite = ref->spriteRenderer->sprite;
   const AnimatorGraphRef graph = ref->spriteAnimator->graph;
-  const TemplateRef impact = sample->transform().find("Sprite/HitArea")->object().getComponent<Bullet>()->impactParticle;
+  const TemplateRef impact =
+      sample->transform().find("Sprite/HitArea")->object().getComponent<Bullet>()->impactParticle;
   const int enemyLayer = layerNamed("Enemy"), hitLayer = layerNamed("EnemyHit");
   auto child = [](SceneObject& parent, const char* name, Vec3 at, bool active) -> SceneObject& {
     SceneObject& o = createObject(name);

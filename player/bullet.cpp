@@ -17,8 +17,8 @@ constexpr float kDegrees = 180.f / 3.1415927f;
 }  // namespace
 
 void Bullet::describe(TypeBuilder<Bullet>& t) {
-  TARVOK_FIELDS(t, speed, punch, nonDestroy, damage, enemy, objectToSpawn, impactParticle, breakSound,
-                mySpriteRenderer, sprites, enterSound);
+  TARVOK_FIELDS(t, speed, punch, nonDestroy, damage, enemy, objectToSpawn, impactParticle, breakSound, mySpriteRenderer,
+                sprites, enterSound);
   TARVOK_STATE(t, directionX, directionY);
 }
 

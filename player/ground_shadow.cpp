@@ -21,8 +21,8 @@ void GroundShadow::frameTick() {
   Transform* parent = transform().parent();
   if (!parent || !renderer_) return;
   const Vec3 feet = parent->position();
-  const RaycastHit floor = raycast({feet.x, feet.y + kProbeStart}, {0, -1}, maxHeight + kProbeStart,
-                                   LayerMask().add(Layers::Floor.id()));
+  const RaycastHit floor =
+      raycast({feet.x, feet.y + kProbeStart}, {0, -1}, maxHeight + kProbeStart, LayerMask().add(Layers::Floor.id()));
   renderer_->setEnabled(static_cast<bool>(floor));
   if (!floor) return;
   const float height = std::clamp(floor.distance - kProbeStart, 0.f, maxHeight);

@@ -10,10 +10,10 @@ namespace tarvok {
 
 class GroundShadow : public Component {
  public:
-  float maxHeight = 3;     // above this much floor below, no shadow
-  float smallest = 0.4f;   // its scale at maxHeight
-  float faintest = 0.3f;   // its alpha at maxHeight, as a share of its own
-  float lift = 0.02f;      // drawn this far above the floor's top
+  float maxHeight = 3;    // above this much floor below, no shadow
+  float smallest = 0.4f;  // its scale at maxHeight
+  float faintest = 0.3f;  // its alpha at maxHeight, as a share of its own
+  float lift = 0.02f;     // drawn this far above the floor's top
 
   static void describe(TypeBuilder<GroundShadow>& t) { TARVOK_FIELDS(t, maxHeight, smallest, faintest, lift); }
 

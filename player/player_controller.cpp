@@ -19,11 +19,11 @@ std::vector<PlayerController::ElementsNear> PlayerController::elementsNear;
 
 namespace {
 constexpr float kPi = 3.1415927f;
-constexpr float kLandingSpeed = 0.1f;  // rising faster than this through a floor is no landing
-constexpr float kLedgeDelay = 0.05f;   // seconds before walking off a ledge becomes a fall
-constexpr float kIntroDropHeight = 4;  // units above his place the hero starts the drop
-constexpr float kPointerRange = 3;     // the pointer hides when its target is this close
-constexpr float kPunchTime = 0.5f;     // movement is blocked this long by a punch
+constexpr float kLandingSpeed = 0.1f;   // rising faster than this through a floor is no landing
+constexpr float kLedgeDelay = 0.05f;    // seconds before walking off a ledge becomes a fall
+constexpr float kIntroDropHeight = 4;   // units above his place the hero starts the drop
+constexpr float kPointerRange = 3;      // the pointer hides when its target is this close
+constexpr float kPunchTime = 0.5f;      // movement is blocked this long by a punch
 constexpr float kProbeHeight = 0.364f;  // the forward enemy probe, from his feet
 constexpr float kProbeLength = 0.466f;
 constexpr float kShotShake = 0.005f;  // magnitude and duration of the camera's shake on a shot
@@ -47,10 +47,10 @@ Component* DoorOf(const Collider& other) {
 }  // namespace
 
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
-  TARVOK_FIELDS(t, menuController, canvasController, bullet, cartridgeSpawner, gunTransform, fireBackForce, speed, jumpForce, backForce, immuneTime, blinkTime, blinkAmount,
-                startAnimHero, movieCollider, heroParticle, smokeParticle, smokeParticle2, punchCollider, crouchOffset,
-                crouchSize, normalOffset, normalSize, startLives, lives, animator, narrativeHandler, positionGunMatrix,
-                options, score);
+  TARVOK_FIELDS(t, menuController, canvasController, bullet, cartridgeSpawner, gunTransform, fireBackForce, speed,
+                jumpForce, backForce, immuneTime, blinkTime, blinkAmount, startAnimHero, movieCollider, heroParticle,
+                smokeParticle, smokeParticle2, punchCollider, crouchOffset, crouchSize, normalOffset, normalSize,
+                startLives, lives, animator, narrativeHandler, positionGunMatrix, options, score);
   TARVOK_STATE(t, lookingRight, floor, jumping, crouching, punching, enemyNear, paused, haveGun, movementBlocked);
   TARVOK_FIELDS(t, inputPlayerID, music, bossMusic, winMusic, dieMusic, shootSound, ouchSound, heroSound, jumpSound,
                 punchSound, fallSound, boss, shadow, boxesMarker, boxesSprite, heartSprite, shieldSprite, citizenSprite,
@@ -420,8 +420,7 @@ void PlayerController::Shoot() {
   if (options && options->cameraShake && myCamera) myCamera->Shake(kShotShake, kShotShake);
   Vibrate(0.3f, 0.1f);
   // Recoil pushes him back, unless he is in the air or shooting upward.
-  if (!jumping && !isUp && myRigidbody2D)
-    myRigidbody2D->addForce({lookingRight ? -fireBackForce : fireBackForce, 0});
+  if (!jumping && !isUp && myRigidbody2D) myRigidbody2D->addForce({lookingRight ? -fireBackForce : fireBackForce, 0});
 }
 
 // --- hits, hearts and shields -------------------------------------------------------------------

@@ -31,9 +31,9 @@ const Json& object(const Json& dump, const std::string& path) {
 }
 
 struct Tally {
-  int pixels = 0;     // opaque sprite pixels on screen with colour to tell (green or blue in the art)
-  int asDrawn = 0;    // the screenshot shows the art's own colour
-  int flashed = 0;    // red kept, green and blue cut to well under half
+  int pixels = 0;   // opaque sprite pixels on screen with colour to tell (green or blue in the art)
+  int asDrawn = 0;  // the screenshot shows the art's own colour
+  int flashed = 0;  // red kept, green and blue cut to well under half
 };
 
 class HitFlash : public ::testing::Test {
@@ -79,12 +79,13 @@ class HitFlash : public ::testing::Test {
   Tally pictureAt(int frame, const std::vector<Json>& dumps) {
     const auto shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window = runTarvok(
-        {"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
-         "--screenshot-frame", std::to_string(frame), "--data-dir", (dir_.path() / ("data" + std::to_string(frame))).string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window =
+        runTarvok({"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
+                   "--screenshot-frame", std::to_string(frame), "--data-dir",
+                   (dir_.path() / ("data" + std::to_string(frame))).string()},
+                  {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                   // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     EXPECT_EQ(window.exitCode, 0) << window.err;
     const Json& dump = dumps[std::size_t(frame - 1)];
     const Json& hero = object(dump, "Hero");

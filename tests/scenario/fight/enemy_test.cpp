@@ -24,7 +24,9 @@ TEST_F(Enemy, ItStopsAtLedgesWallsOtherEnemiesAndFloorsItMustNotWalkOnto) {
       {"a drop of more than 2 units", {floor("Upper", -10, 2), floor("Lower", 4, 12, -3), hero(5, -3)}, 1.55f, 1.72f},
       {"a wall", {floor("Ground", -10, 10), wall("Wall", 2, 0, 2), hero(4)}, 1.1f, 1.25f},
       {"another enemy", {floor("Ground", -10, 10), enemy("Blocker", 2), hero(4)}, 1.15f, 1.29f},
-      {"a floor tagged NoEnemy", {floor("Street", -10, 2), floor("Forbidden", 2, 10, 0, "NoEnemy"), hero(4)}, 1.6f,
+      {"a floor tagged NoEnemy",
+       {floor("Street", -10, 2), floor("Forbidden", 2, 10, 0, "NoEnemy"), hero(4)},
+       1.6f,
        1.72f},
   };
   for (const StopCase& c : cases) {

@@ -60,8 +60,9 @@ class Fight : public ::testing::Test {
     types().component<Door>("Door");
     types().component<Refuser>("Refuser");
     // What a thrown bottle leaves where it breaks on the floor.
-    rt_.dir().write("templates/fight_puddle.json",
-                   R"({"name": "Puddle", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "enemies/fire_puddle_0"}}]})");
+    rt_.dir().write(
+        "templates/fight_puddle.json",
+        R"({"name": "Puddle", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "enemies/fire_puddle_0"}}]})");
   }
 
   // A floor whose top is at `top` from x0 to x1, 2 units deep.
@@ -83,9 +84,8 @@ class Fight : public ::testing::Test {
   }
   // The shipped hero standing at x on a floor whose top is `top`; `fields` adds to his controller.
   static std::string hero(float x, float top = 0, const std::string& fields = "") {
-    return R"({"template": "templates/hero", "id": "hero", "name": "Hero", "position": [)" + num(x) + ", " +
-           num(top) + R"(], "components": [{"type": "PlayerController", "fields": {"menuController": "flow")" +
-           fields + "}}]}";
+    return R"({"template": "templates/hero", "id": "hero", "name": "Hero", "position": [)" + num(x) + ", " + num(top) +
+           R"(], "components": [{"type": "PlayerController", "fields": {"menuController": "flow")" + fields + "}}]}";
   }
   // Something on the enemy layer that only stands there.
   static std::string dummy(float x, float top = 0) {
