@@ -17,8 +17,8 @@ constexpr float kPauseTint = 0.3f;
 void GameplayMenuController::describe(TypeBuilder<GameplayMenuController>& t) {
   TARVOK_FIELDS(t, eventSystem, blackImage, pausePanel, losePanel, loseMusic, winPanel, winMusic, gameplayCanvas,
                 winText, congratsText, textPoints, textPointsNextPhase, levelUnlocked, loseBackground, nextPhase,
-                youLose, score, options, levelsInfo, newLevelPopup, newLevelText, newLevelButtons,
-                newLevelPopupResume, newLevelSound, newLevelMusic);
+                youLose, score, options, levelsInfo, newLevelPopup, newLevelText, newLevelButtons, newLevelPopupResume,
+                newLevelSound, newLevelMusic);
   TARVOK_STATE(t, showingNewLevel, alreadyShowed, dying, touchCanMove);
   TARVOK_FIELDS(t, timeToMove, tint, settingsScreen, controlsScreen);
   TARVOK_METHODS(t, ShowPause, Resume, ShowSettings, ShowControls, Restart, GoMenu, NotifyDiying, Die, Win);
@@ -26,7 +26,8 @@ void GameplayMenuController::describe(TypeBuilder<GameplayMenuController>& t) {
 
 void GameplayMenuController::onCreate() {
   if (!tint) {
-    if (SceneObject* camera = findWithTag(Tags::MainCamera.name())) tint = camera->getComponent<TintImageEffectScript>();
+    if (SceneObject* camera = findWithTag(Tags::MainCamera.name()))
+      tint = camera->getComponent<TintImageEffectScript>();
   }
   playerID = 0;
   player = &inputPlayer(playerID);
@@ -51,9 +52,7 @@ bool GameplayMenuController::anyMenuOpen() const {
   return false;
 }
 
-bool GameplayMenuController::CanPauseNow() const {
-  return !dying && !showingNewLevel && !leaving_ && !anyMenuOpen();
-}
+bool GameplayMenuController::CanPauseNow() const { return !dying && !showingNewLevel && !leaving_ && !anyMenuOpen(); }
 
 void GameplayMenuController::focus(SceneObject* widget) {
   if (!eventSystem) return;
@@ -86,17 +85,23 @@ void GameplayMenuController::touchNavigation() {
   if (touch.getButtonDown(TouchNames::Cancel)) {
     const bool subScreen = (settingsScreen && settingsScreen->object().activeInHierarchy()) ||
                            (controlsScreen && controlsScreen->object().activeInHierarchy());
-    if (subScreen) ShowPause();
-    else if (pausePanel && pausePanel->object().activeInHierarchy()) Resume();
+    if (subScreen)
+      ShowPause();
+    else if (pausePanel && pausePanel->object().activeInHierarchy())
+      Resume();
   }
   const float now = static_cast<float>(app().realTime());
   if (touchCanMove) {
     const float t = TouchNames::AxisThreshold;
     std::optional<MoveDirection> dir;
-    if (v > t) dir = MoveDirection::Up;
-    else if (v < -t) dir = MoveDirection::Down;
-    else if (h < -t) dir = MoveDirection::Left;
-    else if (h > t) dir = MoveDirection::Right;
+    if (v > t)
+      dir = MoveDirection::Up;
+    else if (v < -t)
+      dir = MoveDirection::Down;
+    else if (h < -t)
+      dir = MoveDirection::Left;
+    else if (h > t)
+      dir = MoveDirection::Right;
     if (dir && eventSystem) {
       eventSystem->executeMove(*dir);
       touchCanMove = false;
@@ -180,33 +185,35 @@ void GameplayMenuController::ShowNewLevelPopup() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(newLevelSound);
   }
   tweenTimeScale(0, 1.5f).from(1.f).setEase(Ease::Linear);
-  delayedCall(2, [this] {
-    if (newLevelButtons) newLevelButtons->setActive(false);
-    if (newLevelPopup) newLevelPopup->EnableScreen();
-    if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(newLevelMusic, true, 0);
-    if (newLevelText) {
-      newLevelText->play(
-          localization().translate("NewLevelPopup"), 30,
-          [this] {
-            if (newLevelButtons) newLevelButtons->setActive(true);
-            if (newLevelPopupResume) focus(&newLevelPopupResume->object());
-          },
-          true);
-    }
-  })
+  delayedCall(2,
+              [this] {
+                if (newLevelButtons) newLevelButtons->setActive(false);
+                if (newLevelPopup) newLevelPopup->EnableScreen();
+                if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(newLevelMusic, true, 0);
+                if (newLevelText) {
+                  newLevelText->play(
+                      localization().translate("NewLevelPopup"), 30,
+                      [this] {
+                        if (newLevelButtons) newLevelButtons->setActive(true);
+                        if (newLevelPopupResume) focus(&newLevelPopupResume->object());
+                      },
+                      true);
+                }
+              })
       .setUnscaled()
       .bindTo(object());
 }
 
 void GameplayMenuController::popupResume() {
   if (newLevelPopup) newLevelPopup->object().setActive(false);
-  delayedCall(1, [this] {
-    if (tint) tint->SetOffNewLevel(2);
-    tweenTimeScale(1, 2).from(0.f).setEase(Ease::Linear).bindTo(object()).onComplete([this] {
-      showingNewLevel = false;
-      app().setTimeScale(1);
-    });
-  })
+  delayedCall(1,
+              [this] {
+                if (tint) tint->SetOffNewLevel(2);
+                tweenTimeScale(1, 2).from(0.f).setEase(Ease::Linear).bindTo(object()).onComplete([this] {
+                  showingNewLevel = false;
+                  app().setTimeScale(1);
+                });
+              })
       .setUnscaled()
       .bindTo(object());
 }
