@@ -7,6 +7,7 @@
 #include "core/audio_manager.h"
 #include "core/names.h"
 #include "gameplay_ui/gameplay_canvas_controller.h"
+#include "gameplay_ui/gameplay_menu_controller.h"
 #include "gameplay_ui/narrative_handler.h"
 #include "platform/application.h"
 #include "platform/touch.h"
@@ -105,6 +106,10 @@ void PlayerController::onCreate() {
 }
 
 void PlayerController::onStart() {
+  // A level built around the shared level frame cannot name the frame's parts from its own file:
+  // the hero then takes the flow screens and the HUD of his scene.
+  if (!menuController) menuController = findComponent<GameplayMenuController>();
+  if (!canvasController) canvasController = findComponent<GameplayCanvasController>();
   lookingRight = true;
   if (startAnimHero) {
     if (options) options->savedTime = 0;

@@ -48,12 +48,18 @@ TEST_F(Arena, TheEnemiesKeepToTheRoofAndOffTheForbiddenFloor) {
   EXPECT_LT(farX, 38.45f);
 }
 
-TEST_F(Arena, ThePitKills) {
+TEST_F(Arena, ThePitKillsAndTheLevelFramesLoseScreenFollows) {
+  ASSERT_TRUE(hero()->menuController) << "the hero found the flow screens of the level frame";
+  ASSERT_TRUE(hero()->canvasController) << "and its HUD";
   teleport(findObject("Hero"), 11.5f, 0);
-  seconds(2);
-  EXPECT_TRUE(hero()->paused);
+  for (int i = 0; i < 180 && !hero()->paused; ++i) frames(1);
+  ASSERT_TRUE(hero()->paused) << "he fell into the pit";
   EXPECT_EQ(hero()->animator->currentState(), "Die");
   EXPECT_TRUE(hero()->isInvoking(&PlayerController::DelayDie));
+  seconds(1.9f);
+  EXPECT_EQ(app().timeScale(), 1);
+  seconds(0.2f);
+  EXPECT_EQ(app().timeScale(), 0) << "the lose screen stops the level 2 s after the death";
 }
 
 TEST_F(Arena, ShootingTheFirstEnemyEarnsItsPoints) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,7 @@ inline std::string num(float v) { return std::to_string(v); }
 
 class Fight : public ::testing::Test {
  protected:
-  Fight() : rt_({}, 1, TestRuntime::gameContent()) {
+  Fight() : rt_(ownFiles(), 1, TestRuntime::gameContent()) {
     types().component<FlowRecorder>("FlowRecorder");
     types().component<Door>("Door");
     types().component<Refuser>("Refuser");
@@ -63,6 +66,13 @@ class Fight : public ::testing::Test {
     rt_.dir().write(
         "templates/fight_puddle.json",
         R"({"name": "Puddle", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "enemies/fire_puddle_0"}}]})");
+  }
+
+  // The level frame's screens look their words up in the game's own table, which is read from
+  // the content root.
+  static std::map<std::string, std::string> ownFiles() {
+    std::ifstream terms(std::string(TARVOK_SOURCE_CONTENT) + "/localization/terms.json");
+    return {{"localization/terms.json", std::string(std::istreambuf_iterator<char>(terms), {})}};
   }
 
   // A floor whose top is at `top` from x0 to x1, 2 units deep.
