@@ -14,7 +14,8 @@
 //   BM_SpawnEnemy_Code     the same enemy built in C++
 //
 // BM_ArenaFrame reports allocs_per_frame: heap allocations of the frames in which nothing was
-// spawned (operator new is counted).
+// spawned (operator new is counted). bench/fight_instructions.sh counts the instructions of a frame
+// of each world instead, which a loaded machine does not blur.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -353,4 +354,21 @@ BENCHMARK(BM_SpawnEnemy_Code);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `bench_fight --frames N base|enemies|hero|arena` runs N frames of one world and nothing else,
+// for counting instructions (bench/fight_instructions.sh).
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--frames") {
+    const long n = std::stol(argv[2]);
+    const std::string variant = argv[3];
+    const bool arena = variant == "arena";
+    World w(variant == "hero" || arena, variant == "enemies" || arena ? kEnemies : 0);
+    if (arena) w.topUpShots(w.runtime->content().templ("templates/hero_shot"));
+    for (long i = 0; i < n; ++i) w.frame();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
