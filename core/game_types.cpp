@@ -5,10 +5,12 @@
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
+#include "enemies/enemy_types.h"
 #include "frontend/frontend_types.h"
 #include "gameplay_ui/gameplay_ui_types.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
+#include "props/prop_types.h"
 
 namespace tarvok {
 
@@ -20,6 +22,8 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
   registerPlayerTypes(registry);
+  registerEnemyTypes(registry);
+  registerPropTypes(registry);
   registerFrontendTypes(registry);
   registerGameplayUiTypes(registry);
 }
