@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
+#include "touch/touch_types.h"
 
 namespace tarvok {
 
@@ -18,6 +19,7 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
   registerPlayerTypes(registry);
+  registerTouchTypes(registry);
 }
 
 }  // namespace tarvok

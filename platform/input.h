@@ -24,7 +24,7 @@ class InputAccess;
 enum class ControllerType {
   None,  // nothing used yet this run
   Keyboard,
-  Mouse,     // also touches on a desktop
+  Mouse,     // the mouse, and fingers on a touch screen
   Joystick,  // gamepads
   Custom,    // scripted input
 };
@@ -99,5 +99,7 @@ class InputPlayer {
 InputPlayer& inputPlayer(int id);
 // The controller type used last by any player.
 ControllerType lastActiveController();
+// Whether this device has a touch screen: one is reported, or a finger has touched this run.
+bool touchScreenPresent();
 
 }  // namespace tarvok
