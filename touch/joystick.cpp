@@ -55,6 +55,10 @@ void Joystick::onDisable() {
 
 void Joystick::onStart() {
   m_StartPos = backgroundImage ? backgroundImage->transform().position() : transform().position();
+  if (canvasTransform) {
+    canvasAt_ = canvasTransform->position();
+    canvasScale_ = canvasTransform->localScale().x;
+  }
   if (options) {
     listenedTo_ = options;
     opacityListener_ = options->opacityChanged.add([this] { ChangeOpacity(); });
@@ -69,6 +73,17 @@ void Joystick::onDestroy() {
   listenedTo_ = nullptr;
 }
 
+void Joystick::followCanvas() {
+  if (!canvasTransform) return;
+  const Vec3 at = canvasTransform->position();
+  const float scale = canvasTransform->localScale().x;
+  if (at == canvasAt_ && scale == canvasScale_) return;
+  const float ratio = canvasScale_ != 0 ? scale / canvasScale_ : 1.0f;
+  m_StartPos = at + (m_StartPos - canvasAt_) * ratio;
+  canvasAt_ = at;
+  canvasScale_ = scale;
+}
+
 void Joystick::onPointerDown(const PointerData& data) {
   // The press itself moves nothing; it only tells which pointer holds the knob.
   if (pointer_ < 0) pointer_ = data.pointerId;
@@ -77,6 +92,7 @@ void Joystick::onPointerDown(const PointerData& data) {
 
 void Joystick::onDrag(const PointerData& data) {
   if (!takes(data.pointerId)) return;
+  followCanvas();
   pointer_ = data.pointerId;
   const float range = std::max(MovementRange(), 0.0f);
   Vec3 offset{0, 0, 0};
@@ -94,6 +110,7 @@ void Joystick::onDrag(const PointerData& data) {
 void Joystick::onPointerUp(const PointerData& data) {
   if (!takes(data.pointerId)) return;
   pointer_ = -1;
+  followCanvas();
   if (myImage) FadeControl(*myImage, knobFade_, opacity() * 0.5f, 0.5f);
   transform().setPosition(m_StartPos);
   UpdateVirtualAxes(m_StartPos, false);
@@ -110,9 +127,20 @@ void Joystick::UpdateVirtualAxes(Vec3 value, bool pressed) {
 }
 
 void Joystick::ChangeStartPosition(Vec3 newPosition) {
+  followCanvas();
   m_StartPos = newPosition;
   transform().setPosition(m_StartPos);
   UpdateVirtualAxes(m_StartPos, true);
+  // Moved without a finger on it (the layout was mirrored, relocation switched off): the knob
+  // shows where it went and then rests at half opacity again, as after a release.
+  if (pointer_ < 0 && myImage) {
+    knobFade_.kill();
+    Sequence s = sequence();
+    s.append(tweenColor(*myImage, {1, 1, 1, opacity()}, 0.01f))
+        .append(tweenColor(*myImage, {1, 1, 1, opacity() * 0.5f}, 0.5f))
+        .setUnscaled();
+    knobFade_ = s;
+  }
 }
 
 void Joystick::ChangeOpacity() {

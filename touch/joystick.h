@@ -70,11 +70,17 @@ class Joystick : public Component, public PointerHandler {
   void onEnable() override;
   void onDisable() override;
   void onStart() override;
+  void frameTick() override { followCanvas(); }
   void onDestroy() override;
 
  private:
   void UpdateVirtualAxes(Vec3 value, bool pressed);
   float opacity() const;
+  // The centre is kept in picture pixels: when the canvas is placed anew (the window changed
+  // size), the centre moves with it.
+  void followCanvas();
+  Vec3 canvasAt_{0, 0, 0};
+  float canvasScale_ = 1;
 
   Tween knobFade_;
   CallbackList::Id opacityListener_ = 0;

@@ -31,6 +31,10 @@ class TempDir {
 class TestRuntime {
  public:
   explicit TestRuntime(const std::map<std::string, std::string>& files = {}, std::uint64_t seed = 1);
+  // A runtime over the game's own content and generated art and sound; scenes written by the test
+  // (loadScene) still name the shipped templates and assets.
+  struct ShippedContent {};
+  explicit TestRuntime(ShippedContent, std::uint64_t seed = 1);
   ~TestRuntime();
 
   engine::Runtime& runtime() { return *runtime_; }
