@@ -306,7 +306,6 @@ void UiSystem::handlePointer(const PointerEvent& e) {
     up.kind = PointerEvent::Kind::Up;
     handlePointer(up);
   }
-  EventSystem* es = EventSystem::current();
   Pointer& p = pointerState(e.pointerId);
   const Vec2 pos{e.position.x, uiPictureSize().y - e.position.y};
   PointerData d;
@@ -330,7 +329,7 @@ void UiSystem::handlePointer(const PointerEvent& e) {
       p.press = handlerFor(hit, PointerHandler::Down);
       p.click = handlerFor(hit, PointerHandler::Click);
       p.drag = handlerFor(hit, PointerHandler::Drag);
-      if (es) {
+      if (EventSystem* es = EventSystem::current()) {
         // A press focuses the widget under it, as a gamepad move would.
         Selectable* s = hit ? hit->getComponentInParent<Selectable>() : nullptr;
         if (s && s->isSelectable()) es->setSelected(&s->object());
