@@ -31,7 +31,10 @@ void ButtonHandler::onStart() {
 
 void ButtonHandler::onDisable() {
   // A button that goes away (or its scene) does not leave its registry button held.
-  if (down_) SetUpState();
+  if (!down_) return;
+  touchInput().setButtonUp(Name);
+  down_ = false;
+  if (myImage) myImage->color = {1, 1, 1, opacity() * 0.5f};
 }
 
 void ButtonHandler::onDestroy() {

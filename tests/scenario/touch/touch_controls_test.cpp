@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/options.h"
+#include "engine/audio/audio_system.h"
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/host/runtime.h"
 #include "platform/application.h"
@@ -37,12 +38,13 @@ class TouchControls : public ::testing::Test {
  protected:
   TouchControls() : rt_(TestRuntime::ShippedContent{}) {}
 
-  void load() {
+  void load(const std::string& moreObjects = "") {
     rt_.loadObjects(R"([
       {"name": "Audio", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
        "children": [{"id": "music", "name": "Music", "components": [{"type": "AudioSource"}]},
                     {"id": "sfx", "name": "Sfx", "components": [{"type": "AudioSource"}]}]},
-      {"template": "templates/touch_controls", "name": "TouchControls"}])");
+      {"template": "templates/touch_controls", "name": "TouchControls"})" +
+                    moreObjects + "]");
     found();
   }
   void found() {
@@ -244,6 +246,45 @@ TEST_F(TouchControls, AFingerSlidingOffAButtonReleasesItAndTheMouseIsOneFinger) 
   mouse(Kind::Up, kHome + Vec2(0, kR));
   frame();
   EXPECT_EQ(v(), 0);
+}
+
+TEST_F(TouchControls, EveryPressClicksAndAPairOfButtonsDrivesTheTwoEndsOfOneAxis) {
+  // Two buttons of another canvas, 300 either side of the middle and 200 up: one axis "PadX".
+  auto pad = [](const char* id, int x, const char* press) {
+    return std::string(R"({"id": ")") + id + R"(", "name": ")" + id +
+           R"(", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [100, 100], "anchoredPosition": [)" +
+           std::to_string(x) +
+           R"(, 200]}},
+        {"type": "Image"},
+        {"type": "EventTrigger", "fields": {"onPointerDown": [{"target": ")" +
+           id + R"(", "method": ")" + press + R"("}], "onPointerUp": [{"target": ")" + id +
+           R"(", "method": "SetAxisNeutralState"}]}},
+        {"type": "ButtonHandler", "fields": {"Name": "PadX"}}]})";
+  };
+  load(R"(, {"name": "Pad", "components": [{"type": "Canvas"}], "children": [)" +
+       pad("left", -300, "SetAxisNegativeState") + ", " + pad("right", 300, "SetAxisPositiveState") + "]}");
+  frame();
+  auto& audio = *rt_->system<engine::AudioSystem>();
+  for (int i = 0; i < 3; ++i) {
+    const auto voices = audio.voiceCount();
+    finger(Kind::Down, 0, kJump);
+    frame();
+    EXPECT_EQ(audio.voiceCount(), voices + 1) << "press " << i;
+    finger(Kind::Up, 0, kJump);
+    frames(10);
+  }
+  struct Step {
+    Vec2 at;
+    Kind kind;
+    float axis;
+  } steps[] = {
+      {{340, 560}, Kind::Down, -1}, {{340, 560}, Kind::Up, 0}, {{940, 560}, Kind::Down, 1}, {{940, 560}, Kind::Up, 0}};
+  for (const Step& s : steps) {
+    finger(s.kind, 0, s.at);
+    frame();
+    EXPECT_EQ(touchInput().getAxis("PadX"), s.axis);
+  }
 }
 
 TEST_F(TouchControls, LeftHandedModeMirrorsTheLayoutWithTheButtonsUprightAndKeepsTheOpacity) {
