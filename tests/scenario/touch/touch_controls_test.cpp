@@ -12,6 +12,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/host/runtime.h"
+#include "engine/ui/ui_access.h"
 #include "platform/application.h"
 #include "platform/input.h"
 #include "platform/touch.h"
@@ -384,6 +385,25 @@ TEST_F(TouchControls, RelocationMovesTheJoystickToTheTouchAndSwitchingItOffBring
   frame();
   EXPECT_NEAR(h(), 1, 1e-4f);
   EXPECT_EQ(centre(), kHome);
+}
+
+TEST_F(TouchControls, TheJoystickFollowsItsCanvasWhenThePictureChangesSize) {
+  load();
+  frames(2);
+  // A bigger window: the canvas scales by 1.5 and its layout moves with it.
+  engine::setUiPictureSize({1920, 1080});
+  frame();
+  const Vec2 home = kHome * 1.5f;
+  EXPECT_EQ(joystick_->MovementRange(), kR * 1.5f);
+  backend_.injectFinger({Kind::Down, 0, {home.x, 1080 - home.y}});
+  backend_.injectFinger({Kind::Move, 0, {home.x + kR * 1.5f * 0.5f, 1080 - home.y}});
+  frame();
+  EXPECT_NEAR(Vec2(ring_->transform().position()).x, home.x, 1e-3f);
+  EXPECT_NEAR(centre().x, home.x, 1e-3f);
+  EXPECT_NEAR(centre().y, home.y, 1e-3f);
+  EXPECT_NEAR(h(), 0.5f, 1e-4f);
+  EXPECT_NEAR(v(), 0, 1e-4f);
+  engine::setUiPictureSize({1280, 720});
 }
 
 TEST_F(TouchControls, AnAreaSwitchedOffWithinItsFirstSecondAddsNoListenerThatNothingRemoves) {
