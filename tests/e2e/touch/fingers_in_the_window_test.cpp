@@ -85,6 +85,9 @@ TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
   auto hero = [](const Json& frame) { return object(frame, "Hero")["position"]; };
   // The fingers arrived through SDL: two pointers while both are down.
   EXPECT_EQ(w[200 - 1]["systems"]["ui"]["pointersDown"], Json::array({1, 2}));
+  EXPECT_FALSE(object(w[199 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>());
+  EXPECT_TRUE(object(w[200 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>())
+      << "the jump starts in the frame SDL delivers the finger";
   EXPECT_TRUE(w[kFrames - 1]["systems"]["input"]["touchScreen"].get<bool>());
   EXPECT_EQ(w[kFrames - 1]["systems"]["input"]["touch"]["axes"]["TouchHorizontal"], 1.0);
   float top = -10;
