@@ -101,5 +101,8 @@ InputPlayer& inputPlayer(int id);
 ControllerType lastActiveController();
 // Whether this device has a touch screen: one is reported, or a finger has touched this run.
 bool touchScreenPresent();
+// Whether play was interrupted this frame: the window lost its focus or was minimised, or the
+// gamepad in use was unplugged. A level opens its pause screen on it.
+bool playInterrupted();
 
 }  // namespace tarvok
