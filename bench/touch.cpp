@@ -8,6 +8,8 @@
 //   BM_PointerMove          one finger move on the joystick through the UI (raycast, drag, axes)
 //
 // The controls' per-frame cost is the difference of the frames; read it as a share of the frame.
+// The machines are noisy: bench/touch_instructions.sh counts instructions per frame instead
+// (`bench_touch --frames N no-controls|idle|two-fingers` runs N frames and stops).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -112,4 +114,15 @@ BENCHMARK(BM_PointerMove);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--frames") {
+    const std::string mode = argv[3];
+    Street street(mode == "no-controls" ? Mode::NoControls : mode == "idle" ? Mode::Idle : Mode::TwoFingers);
+    for (long i = 0, n = std::stol(argv[2]); i < n; ++i) street.step();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

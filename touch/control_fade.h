@@ -11,8 +11,10 @@ namespace tarvok {
 // Fades the image to white at this alpha, replacing the fade that `running` holds. A duration of
 // 0 sets the alpha at once.
 inline void FadeControl(Image& image, Tween& running, float alpha, float duration) {
-  running.kill();
   const Color white{1, 1, 1, alpha};
+  // Already there: a drag asks for the pressed look on every move.
+  if (image.color == white && !running.active()) return;
+  running.kill();
   if (duration <= 0) {
     image.color = white;
     return;
