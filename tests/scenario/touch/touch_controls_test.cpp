@@ -457,6 +457,20 @@ TEST_F(TouchControls, TheControlsHideWhileKeysAreUsedAndComeBackOnTheNextTouch) 
   EXPECT_TRUE(visibility_->shown);
   finger(Kind::Up, 0, kHome);
   frame();
+  // A gamepad's button hides them the same way.
+  rt_->input().gamepads[1].name = "Pad";
+  frame();
+  EXPECT_TRUE(visibility_->shown) << "plugging a gamepad in is no use of it";
+  rt_->input().beginFrame();
+  engine::InputState::press(rt_->input().gamepads[1].buttons["a"], true);
+  rt_->frame(kDt);
+  EXPECT_FALSE(visibility_->shown);
+  rt_->input().gamepads.clear();
+  finger(Kind::Down, 0, kAttack);
+  frame();
+  EXPECT_TRUE(visibility_->shown);
+  finger(Kind::Up, 0, kAttack);
+  frame();
 
   // A scene loaded after the keyboard was used starts with the controls hidden even on a touch
   // screen; after a touch it starts with them shown.
