@@ -1,5 +1,7 @@
 #include "touch/joystick_reposition.h"
 
+#include <algorithm>
+
 #include "touch/touch_controls_visibility.h"
 
 namespace tarvok {
@@ -51,7 +53,7 @@ void JoystickReposition::onPointerDown(const PointerData& data) {
   if (!joystick || !joystick->takes(data.pointerId)) return;  // another finger holds the joystick
   TouchControlsVisibility::NoteTouch(*this);
   if (options && options->relocation) {
-    const Vec3 at{data.position.x, data.position.y, 0};
+    const Vec3 at = keepOnScreen({data.position.x, data.position.y, 0});
     if (bakcgroundImage) bakcgroundImage->transform().setPosition(at);
     joystick->ChangeStartPosition(at);
   }
@@ -64,6 +66,23 @@ void JoystickReposition::onPointerUp(const PointerData& data) {
 
 void JoystickReposition::onDrag(const PointerData& data) {
   if (joystick) joystick->onDrag(data);
+}
+
+Vec3 JoystickReposition::keepOnScreen(Vec3 at) const {
+  // A ring put at the very edge would hang off the screen, and the thumb could not push the knob
+  // past the edge (no crouching near the bottom): the whole ring stays on the screen.
+  const RectTransform* screen =
+      joystick->canvasTransform ? joystick->canvasTransform->object().getComponent<RectTransform>() : nullptr;
+  if (!screen || !bakcgroundImage) return at;
+  Vec3 corners[4];
+  screen->worldCorners(corners);
+  const Vec3 scale = bakcgroundImage->transform().lossyScale();
+  const Vec2 half = glm::abs(bakcgroundImage->size() * Vec2(scale.x, scale.y)) * 0.5f;
+  const Vec2 lo = Vec2(std::min(corners[0].x, corners[2].x), std::min(corners[0].y, corners[2].y)) + half;
+  const Vec2 hi = Vec2(std::max(corners[0].x, corners[2].x), std::max(corners[0].y, corners[2].y)) - half;
+  if (lo.x <= hi.x) at.x = std::clamp(at.x, lo.x, hi.x);
+  if (lo.y <= hi.y) at.y = std::clamp(at.y, lo.y, hi.y);
+  return at;
 }
 
 void JoystickReposition::RestorePosition() {

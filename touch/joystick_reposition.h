@@ -1,7 +1,8 @@
 #pragma once
 // The touch area that holds the joystick. It passes its touches to the joystick and, with the
-// relocation setting on, first moves the whole joystick to where the thumb lands. Switching
-// relocation off brings the joystick back to its place in the layout at once.
+// relocation setting on, first moves the whole joystick to where the thumb lands (as near as the
+// ring fits on the screen). Switching relocation off brings the joystick back to its place in the
+// layout at once.
 
 #include "core/options.h"
 #include "platform/host.h"
@@ -39,6 +40,8 @@ class JoystickReposition : public Component, public PointerHandler {
  private:
   void startListening();
   void stopListening();
+  // Where the ring goes for a relocating touch at this point.
+  Vec3 keepOnScreen(Vec3 at) const;
   Tween listenDelay_;
   CallbackList::Id listener_ = 0;
   Options* listenedTo_ = nullptr;

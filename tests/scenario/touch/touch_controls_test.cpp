@@ -376,6 +376,16 @@ TEST_F(TouchControls, RelocationMovesTheJoystickToTheTouchAndSwitchingItOffBring
   finger(Kind::Up, 0, touch + Vec2(0, -kR / 2));
   frame();
   EXPECT_EQ(centre(), touch) << "it stays where the thumb left it";
+  // Near the corner the ring comes as close as it fits on the screen (its half size, 128), so the
+  // thumb can still push down; the knob starts toward the touch.
+  finger(Kind::Down, 0, {60, 30});
+  frame();
+  EXPECT_EQ(centre(), Vec2(128, 128));
+  finger(Kind::Move, 0, {128, 128 - kR});
+  frame();
+  EXPECT_NEAR(v(), -1, 1e-4f);
+  finger(Kind::Up, 0, {128, 128 - kR});
+  frame();
   options_->ChangeRelocation(false);
   EXPECT_EQ(Vec2(ring_->transform().position()), kHome);
   EXPECT_EQ(centre(), kHome);
