@@ -19,13 +19,18 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A thumb on the joystick pushed fully right at frame 150, a tap on jump at 200.
-constexpr const char* kScript = R"(150 finger down 0 200 540
-152 finger move 0 276 540
-200 finger down 1 1140 500
-203 finger up 1 1140 500
+// Two taps on jump (back) close the opening dialogue and its popup; a thumb on the joystick pushed
+// fully right at frame 210, a tap on jump at 260.
+constexpr const char* kScript = R"(50 finger down 1 1140 500
+51 finger up 1 1140 500
+80 finger down 1 1140 500
+81 finger up 1 1140 500
+210 finger down 0 200 540
+212 finger move 0 276 540
+260 finger down 1 1140 500
+263 finger up 1 1140 500
 )";
-constexpr int kFrames = 230;
+constexpr int kFrames = 290;
 
 std::vector<Json> readDump(const std::filesystem::path& file) {
   std::vector<Json> out;
@@ -84,9 +89,9 @@ TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
   ASSERT_EQ(h.size(), std::size_t(kFrames));
   auto hero = [](const Json& frame) { return object(frame, "Hero")["position"]; };
   // The fingers arrived through SDL: two pointers while both are down.
-  EXPECT_EQ(w[200 - 1]["systems"]["ui"]["pointersDown"], Json::array({1, 2}));
-  EXPECT_FALSE(object(w[199 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>());
-  EXPECT_TRUE(object(w[200 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>())
+  EXPECT_EQ(w[260 - 1]["systems"]["ui"]["pointersDown"], Json::array({1, 2}));
+  EXPECT_FALSE(object(w[259 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>());
+  EXPECT_TRUE(object(w[260 - 1], "Hero")["components"]["PlayerController"]["jumping"].get<bool>())
       << "the jump starts in the frame SDL delivers the finger";
   EXPECT_TRUE(w[kFrames - 1]["systems"]["input"]["touchScreen"].get<bool>());
   EXPECT_EQ(w[kFrames - 1]["systems"]["input"]["touch"]["axes"]["TouchHorizontal"], 1.0);
@@ -94,10 +99,10 @@ TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
   for (int f = 0; f < kFrames; ++f) {
     ASSERT_NEAR(hero(w[f])[0].get<float>(), hero(h[f])[0].get<float>(), 1e-4f) << "frame " << f + 1;
     ASSERT_NEAR(hero(w[f])[1].get<float>(), hero(h[f])[1].get<float>(), 1e-4f) << "frame " << f + 1;
-    if (f >= 199) top = std::max(top, hero(w[f])[1].get<float>());
+    if (f >= 259) top = std::max(top, hero(w[f])[1].get<float>());
   }
-  EXPECT_GT(hero(w[kFrames - 1])[0].get<float>() - hero(w[150 - 1])[0].get<float>(), 4.0f) << "he ran right";
-  EXPECT_GT(top, hero(w[199 - 1])[1].get<float>() + 1.0f) << "he jumped";
+  EXPECT_GT(hero(w[kFrames - 1])[0].get<float>() - hero(w[210 - 1])[0].get<float>(), 4.0f) << "he ran right";
+  EXPECT_GT(top, hero(w[259 - 1])[1].get<float>() + 1.0f) << "he jumped";
 
   // The knob is drawn where the thumb holds it (76 pixels right of the ring's middle, fully
   // opaque), and the middle of the ring shows the street through its dark glass.

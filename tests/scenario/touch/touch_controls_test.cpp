@@ -504,8 +504,16 @@ TEST_F(TouchControls, TheHeroRunsAndJumpsInTheFrameTheFingersArrive) {
   found();
   auto* hero = findObject("Hero")->getComponent<PlayerController>();
   ASSERT_NE(hero, nullptr);
+  // The opening dialogue, then its points popup, closed with the on-screen back button.
+  for (int at : {50, 80}) {
+    frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
+    finger(Kind::Down, 1, kJump);
+    frame();
+    finger(Kind::Up, 1, kJump);
+    frame();
+  }
   int waited = 0;
-  while ((hero->paused || !hero->floor) && waited++ < 600) frame();
+  while ((hero->paused || !hero->floor) && waited++ < 300) frame();
   frames(5);
   ASSERT_FALSE(hero->paused);
   ASSERT_TRUE(hero->floor);
