@@ -57,7 +57,7 @@ struct Street {
       std::exit(1);
     }
     if (mode == Mode::NoControls) destroy(*findObject("TouchControls"));
-    for (int i = 0; i < 180; ++i) step(false);  // the intro drop and its landing
+    for (int i = 0; i < 300; ++i) step(false);  // the opening dialogue, the intro drop and its landing
     if (mode == Mode::TwoFingers) backend.injectFinger({Kind::Down, 0, {kRingX, kRingY}});
   }
   ~Street() {
@@ -81,6 +81,8 @@ struct Street {
       if (frames % 60 == 3) backend.injectFinger({Kind::Up, 1, {kJumpX, kJumpY}});
     }
     backend.poll(in);
+    if (!play && (frames == 50 || frames == 80)) in.keys["escape"] = {true, true, false};  // close the dialogue
+    if (!play && (frames == 51 || frames == 81)) in.keys["escape"] = {false, false, true};
     if (play && mode != Mode::TwoFingers) {
       in.actionAxes["Move Horizontal"] = dir;
       engine::InputState::press(in.actionButtons["Jump"], frames % 60 == 0);

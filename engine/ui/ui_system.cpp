@@ -199,11 +199,7 @@ void UiSystem::readInput(const InputState& input, float unscaledDeltaTime) {
 }
 
 void UiSystem::routePointers(const std::vector<PointerEvent>& events) {
-  if (events.empty()) return;
-  // The canvases are placed at step 7; a scene loaded at the end of the last frame has not been.
-  if (auto* render = Runtime::current().system<RenderSystem>(); render && render->device())
-    setUiPictureSize(render->device()->pictureSize());
-  for (Canvas* c : canvasesInOrder()) placeCanvas(*c);
+  // The canvases stand where step 7 of the last frame put them (a canvas made since placed itself).
   for (const PointerEvent& e : events) handlePointer(e);
 }
 
