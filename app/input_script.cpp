@@ -111,15 +111,24 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                                 : ScriptEvent::Kind::TouchButton;
       e.name = words[2];
       if (!parseUpDown(words[3], e.down)) return fail("expected down or up, got \"" + words[3] + "\"");
-    } else if (kind == "pointer") {
-      if (!need(3, "pointer down|move|up X Y")) return std::nullopt;
-      e.kind = ScriptEvent::Kind::Pointer;
+    } else if (kind == "pointer" || kind == "finger") {
+      const bool finger = kind == "finger";
+      if (!need(finger ? 4 : 3, finger ? "finger down|move|up ID X Y" : "pointer down|move|up X Y"))
+        return std::nullopt;
+      e.kind = finger ? ScriptEvent::Kind::Finger : ScriptEvent::Kind::Pointer;
       const std::string& what = words[2];
       if (what == "down") e.pointer = engine::PointerEvent::Kind::Down;
       else if (what == "move") e.pointer = engine::PointerEvent::Kind::Move;
       else if (what == "up") e.pointer = engine::PointerEvent::Kind::Up;
       else return fail("expected down, move or up, got \"" + what + "\"");
-      if (!parseFloat(words[3], e.position.x) || !parseFloat(words[4], e.position.y))
+      const std::size_t at = finger ? 4 : 3;
+      if (finger) {
+        const std::string& id = words[3];
+        auto [p, ec] = std::from_chars(id.data(), id.data() + id.size(), e.finger);
+        if (ec != std::errc() || p != id.data() + id.size() || e.finger < 0 || e.finger > 99)
+          return fail("expected a finger number from 0 to 99, got \"" + id + "\"");
+      }
+      if (!parseFloat(words[at], e.position.x) || !parseFloat(words[at + 1], e.position.y))
         return fail("expected pixel coordinates X Y");
     } else if (kind == "quit") {
       if (!need(0, "nothing after quit")) return std::nullopt;
@@ -129,7 +138,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
       e.kind = ScriptEvent::Kind::FocusLost;
     } else {
       return fail("unknown event kind \"" + kind +
-                  "\" (expected axis, button, touch-axis, touch-button, key, pointer, focus-lost or quit)");
+                  "\" (expected axis, button, touch-axis, touch-button, key, pointer, finger, focus-lost or quit)");
     }
     script.events_.push_back(std::move(e));
   }
@@ -138,11 +147,19 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
   return script;
 }
 
+void InputScript::deliverFingers(long frame, engine::Backend& backend) {
+  while (nextFinger_ < events_.size() && events_[nextFinger_].frame <= frame) {
+    const ScriptEvent& e = events_[nextFinger_++];
+    if (e.kind == ScriptEvent::Kind::Finger) backend.injectFinger({e.pointer, e.finger, e.position});
+  }
+}
+
 bool InputScript::apply(long frame, engine::InputState& input) {
   bool quit = false;
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
     switch (e.kind) {
+      case ScriptEvent::Kind::Finger: break;  // delivered by the backend
       case ScriptEvent::Kind::Axis: input.actionAxes[e.name] = e.value; break;
       case ScriptEvent::Kind::TouchAxis: input.touchAxes[e.name] = e.value; break;
       case ScriptEvent::Kind::Button: engine::InputState::press(input.actionButtons[e.name], e.down); break;

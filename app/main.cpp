@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
     const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
     for (long frame = 1; cl.frames < 0 || frame <= cl.frames; ++frame) {
       runtime.input().beginFrame();
+      if (script) script->deliverFingers(frame, *backend);
       if (!backend->poll(runtime.input())) break;
       const bool scriptQuits = script && script->apply(frame, runtime.input());
       const float clockTime = backend->frameTime();

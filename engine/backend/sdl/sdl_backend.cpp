@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "engine/backend/sdl/gl_device.h"
@@ -93,6 +94,7 @@ class SdlBackend final : public Backend {
   bool headless() const override { return false; }
   void attach(Runtime& runtime) override;
   bool poll(InputState& input) override;
+  void injectFinger(const FingerEvent& event) override;
   float frameTime() override;
   void present() override;
   bool screenshot(const char* pngPath) override;
@@ -100,7 +102,9 @@ class SdlBackend final : public Backend {
  private:
   void toggleFullscreen();
   void updateDrawableSize();
-  Vec2 toPicture(int windowX, int windowY) const;
+  Vec2 toPicture(float windowX, float windowY) const;
+  void finger(const SDL_TouchFingerEvent& f, InputState& input);
+  void releaseFingers(InputState& input);
   RenderSystem* renderSystem() const;
 
   SdlOptions options_;
@@ -113,7 +117,12 @@ class SdlBackend final : public Backend {
   std::uint64_t presentCounter_ = 0;
   bool minimised_ = false;
   bool screenshotRequested_ = false;
+  FingerIds fingers_;
+  std::map<int, Vec2> fingerAt_;  // where each finger that is down was last seen (picture pixels)
 };
+
+// The touch device id of scripted fingers; SDL's own ids for real devices are never this.
+constexpr SDL_TouchID kScriptedTouchDevice = 0x7461726b;
 
 bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   options_ = options;
@@ -203,13 +212,13 @@ void SdlBackend::updateDrawableSize() {
   device_->setDrawableSize(w, h);
 }
 
-Vec2 SdlBackend::toPicture(int windowX, int windowY) const {
+Vec2 SdlBackend::toPicture(float windowX, float windowY) const {
   // Window points to drawable pixels (HiDPI), then into the letterboxed picture, top-left origin.
   int ww = 1, wh = 1, dw = 1, dh = 1;
   SDL_GetWindowSize(window_.get(), &ww, &wh);
   SDL_GL_GetDrawableSize(window_.get(), &dw, &dh);
-  const float px = static_cast<float>(windowX) * static_cast<float>(dw) / static_cast<float>(std::max(1, ww));
-  const float py = static_cast<float>(windowY) * static_cast<float>(dh) / static_cast<float>(std::max(1, wh));
+  const float px = windowX * static_cast<float>(dw) / static_cast<float>(std::max(1, ww));
+  const float py = windowY * static_cast<float>(dh) / static_cast<float>(std::max(1, wh));
   const Letterbox b = letterbox(dw, dh);
   const float top = static_cast<float>(dh - b.y - b.height);
   return {px - static_cast<float>(b.x), py - top};
@@ -236,6 +245,8 @@ bool SdlBackend::poll(InputState& input) {
           input.focusLost = true;
         if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateDrawableSize();
+        // Fingers held while the window loses focus may never report going up.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseFingers(input);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -253,17 +264,24 @@ bool SdlBackend::poll(InputState& input) {
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (ev.button.button == SDL_BUTTON_LEFT) {
+        // SDL's mouse copies of touches are left out: the fingers arrive as themselves.
+        if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
           const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-          input.pointerPosition = toPicture(ev.button.x, ev.button.y);
+          input.pointerPosition = toPicture(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
           input.pointerHeld = down;
           input.pointerEvents.push_back(
-              {down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition});
+              {down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition, kMousePointer});
         }
         break;
       case SDL_MOUSEMOTION:
-        input.pointerPosition = toPicture(ev.motion.x, ev.motion.y);
-        input.pointerEvents.push_back({PointerEvent::Kind::Move, input.pointerPosition});
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        input.pointerPosition = toPicture(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        input.pointerEvents.push_back({PointerEvent::Kind::Move, input.pointerPosition, kMousePointer});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        if (ev.tfinger.touchId != SDL_MOUSE_TOUCHID) finger(ev.tfinger, input);  // not SDL's touch copy of the mouse
         break;
       default:
         break;
@@ -272,12 +290,60 @@ bool SdlBackend::poll(InputState& input) {
     for (auto& h : eventHandlers()) h(ev, input);
   };
   while (SDL_PollEvent(&e)) handle(e);
+  if (SDL_GetNumTouchDevices() > 0) input.touchScreen = true;
   // Minimised: sleep on the event queue, and leave the time away out of the game's clock.
   while (open && minimised_) {
     if (SDL_WaitEventTimeout(&e, 250)) handle(e);
     lastCounter_ = SDL_GetPerformanceCounter();
   }
   return open;
+}
+
+void SdlBackend::finger(const SDL_TouchFingerEvent& f, InputState& input) {
+  input.touchScreen = true;
+  // Finger positions are fractions of the window.
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  const Vec2 at = toPicture(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh));
+  PointerEvent e{PointerEvent::Kind::Move, at, -1};
+  if (f.type == SDL_FINGERDOWN) {
+    e.kind = PointerEvent::Kind::Down;
+    e.pointerId = fingers_.down(f.touchId, f.fingerId);
+  } else if (f.type == SDL_FINGERUP) {
+    e.kind = PointerEvent::Kind::Up;
+    e.pointerId = fingers_.up(f.touchId, f.fingerId);
+  } else {
+    e.pointerId = fingers_.find(f.touchId, f.fingerId);
+  }
+  if (e.pointerId < 0) return;  // a finger we never saw go down
+  if (e.kind == PointerEvent::Kind::Up)
+    fingerAt_.erase(e.pointerId);
+  else
+    fingerAt_[e.pointerId] = at;
+  input.pointerEvents.push_back(e);
+}
+
+void SdlBackend::releaseFingers(InputState& input) {
+  for (const auto& [id, at] : fingerAt_) input.pointerEvents.push_back({PointerEvent::Kind::Up, at, id});
+  fingerAt_.clear();
+  fingers_.clear();
+}
+
+void SdlBackend::injectFinger(const FingerEvent& event) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_Event e{};
+  e.type = event.kind == PointerEvent::Kind::Down ? SDL_FINGERDOWN
+           : event.kind == PointerEvent::Kind::Up ? SDL_FINGERUP
+                                                  : SDL_FINGERMOTION;
+  e.tfinger.timestamp = SDL_GetTicks();
+  e.tfinger.touchId = kScriptedTouchDevice;
+  e.tfinger.fingerId = event.finger;
+  e.tfinger.x = event.position.x / static_cast<float>(std::max(1, ww));
+  e.tfinger.y = event.position.y / static_cast<float>(std::max(1, wh));
+  e.tfinger.pressure = event.kind == PointerEvent::Kind::Up ? 0.0f : 1.0f;
+  e.tfinger.windowID = SDL_GetWindowID(window_.get());
+  if (SDL_PushEvent(&e) < 0) logWarning("input", "a scripted touch was dropped: {}", SDL_GetError());
 }
 
 float SdlBackend::frameTime() {
