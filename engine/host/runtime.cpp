@@ -174,19 +174,25 @@ void Runtime::frame(float unscaledDeltaTime) {
   for (auto& s : systems_) s->animate(clock.deltaTime, unscaledDeltaTime);
   for (auto& s : systems_) s->ui();
   endOfFrame();
+  // Drawn between the last two steps by the share of a step the clock carries over; the stepped
+  // placements are back before anything else reads them.
+  impl_->motion.placeForDrawing(physicsAccumulator_ / Application::kFixedStep);
   for (auto& s : systems_) s->draw();
+  impl_->motion.restoreStepped();
 }
 
 void Runtime::runPhysics(int steps) {
   const float frameDelta = app_.deltaTime_;
   app_.deltaTime_ = Application::kFixedStep;  // what physics ticks read as their frame time
   for (int step = 0; step < steps; ++step) {
+    impl_->motion.beginStep();
     const auto& list = impl_->components;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
       if (list[i].ticking) HostAccess::callPhysicsTick(*list[i].component);
     }
     for (auto& s : systems_) s->physicsStep(Application::kFixedStep);
+    impl_->motion.endStep();
     ++physicsSteps_;
   }
   app_.deltaTime_ = frameDelta;
