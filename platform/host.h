@@ -109,7 +109,7 @@ class Transform {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
-  std::uint8_t watch_ = 0;  // engine bookkeeping flags (engine/host/transform_watch.h)
+  std::uint8_t watch_ = 0;   // watched by an engine system, listed as changed (HostAccess::watch)
   std::uint8_t moving_ = 0;  // smooth drawing keeps a record of this transform
   static inline bool recordingMoves_ = false;
 };

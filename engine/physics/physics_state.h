@@ -86,10 +86,10 @@ struct alignas(64) BodyState {
 // event can hold a raw slot and its generation and find out cheaply whether both still stand.
 // What the contact delivery reads comes first, in one cache line.
 struct alignas(64) ShapeState {
-  b2Fixture* fixture = nullptr;          // owned by anchor's body
-  BodyState* owner = nullptr;            // null: static, on its own static body
-  const SceneObject* object = nullptr;   // the component's, which never changes
-  Transform* transform = nullptr;        // the component's, which never changes
+  b2Fixture* fixture = nullptr;         // owned by anchor's body
+  BodyState* owner = nullptr;           // null: static, on its own static body
+  const SceneObject* object = nullptr;  // the component's, which never changes
+  Transform* transform = nullptr;       // the component's, which never changes
   int layer = 0;
   std::uint32_t generation = 0;     // bumped whenever the fixture is recreated or dropped
   bool settingsDirty = true;        // a setting of the component changed since it was built

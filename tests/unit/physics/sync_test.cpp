@@ -35,12 +35,28 @@ TEST_F(SyncTest, ChangesMadeAboveOrBesideAStaticColliderReachTheWorld) {
     float top;  // NaN: no hit
   };
   const Change changes[] = {
-      {"the parent moves", [&] { street.transform().setPosition({3, 0, 0}); }, 3, "Floor", 1},
-      {"the parent grows", [&] { street.transform().setLocalScale({1, 2, 1}); }, 3, "Floor", 2},
+      {"the parent moves",
+       [&] {
+         street.transform().setPosition({3, 0, 0});
+       },
+       3, "Floor", 1},
+      {"the parent grows",
+       [&] {
+         street.transform().setLocalScale({1, 2, 1});
+       },
+       3, "Floor", 2},
       {"the layer changes", [&] { post.setLayer(layerNamed("Props")); }, 3, "Props", 2},
       {"it leaves its parent", [&] { post.transform().setParent(nullptr); }, 3, "Props", 2},
-      {"the old parent moves alone", [&] { street.transform().setPosition({-3, 0, 0}); }, 3, "Props", 2},
-      {"it moves at the root", [&] { post.transform().setPosition({5, 0.5f, 0}); }, 5, "Props", 1.5f},
+      {"the old parent moves alone",
+       [&] {
+         street.transform().setPosition({-3, 0, 0});
+       },
+       3, "Props", 2},
+      {"it moves at the root",
+       [&] {
+         post.transform().setPosition({5, 0.5f, 0});
+       },
+       5, "Props", 1.5f},
   };
   for (const Change& c : changes) {
     c.change();
