@@ -6,6 +6,7 @@
 #include "engine/content/content_loader.h"
 #include "engine/content/scene_builder.h"
 #include "engine/host/host_access.h"
+#include "engine/host/log_sink.h"
 #include "engine/host/runtime_impl.h"
 #include "platform/log.h"
 
@@ -170,6 +171,7 @@ void Runtime::frame(float unscaledDeltaTime) {
   app_.time_ += clock.deltaTime;
   app_.unscaledTime_ += unscaledDeltaTime;
   ++app_.frameCount_;
+  setLogFrame(app_.frameCount_);
 
   for (auto& s : systems_) s->readInput(input_, unscaledDeltaTime);
   runPhysics(clock.physicsSteps);
