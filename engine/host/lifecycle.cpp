@@ -79,7 +79,7 @@ void HostAccess::destroyNow(Component& c, bool runCallbacks) {
     if (c.created_) c.onDestroy();
   }
   setLive(c, false);
-  Runtime::current().impl().removeComponent(c.slot_);
+  runtime(c).impl().removeComponent(c.slot_);
   SceneObject& o = *c.object_;
   // Only remove it here when the whole object is not being torn down (that frees it anyway).
   if (!o.destroying_) {
@@ -129,13 +129,13 @@ void HostAccess::moveToScene(SceneObject& o, Scene& target) {
 
 void HostAccess::callOnStart(Component& c) {
   c.started_ = true;
-  Runtime::current().impl().setTicking(c.slot_, c.live_);
+  runtime(c).impl().setTicking(c.slot_, c.live_);
   c.onStart();
 }
 
 void HostAccess::setLive(Component& c, bool live) {
   c.live_ = live;
-  Runtime::current().impl().setTicking(c.slot_, live && c.started_);
+  runtime(c).impl().setTicking(c.slot_, live && c.started_);
 }
 
 bool HostAccess::building() { return Runtime::current().impl().buildDepth > 0; }
