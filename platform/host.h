@@ -61,11 +61,13 @@ class Transform {
 
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
     changing();
     localPosition_ = p;
   }
   Quat localRotation() const { return localRotation_; }
   void setLocalRotation(const Quat& q) {
+    if (q == localRotation_) return;
     changing();
     localRotation_ = q;
   }
@@ -73,6 +75,7 @@ class Transform {
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s) {
+    if (s == localScale_) return;
     changing();
     localScale_ = s;
   }

@@ -84,7 +84,7 @@ class HostAccess {
   static void unwatch(Transform& t) { t.watch_ &= static_cast<std::uint8_t>(~kWatched); }
   static void unlist(Transform& t) { t.watch_ &= static_cast<std::uint8_t>(~kListed); }
   // The transforms changed since the last call (each listed once), in the order of their changes.
-  static std::vector<Transform*>& changedTransforms();
+  static std::vector<Transform*>& changedTransforms(Runtime& runtime);
 
   // Smooth drawing (engine/host/motion.h).
   static void recordMoves(bool on) { Transform::recordingMoves_ = on; }

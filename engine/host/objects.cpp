@@ -34,8 +34,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::noteChange(bool placement) {
-  if (!Runtime::exists()) return;
-  Runtime::Impl& impl = Runtime::current().impl();
+  Runtime::Impl& impl = HostAccess::runtime(*owner_).impl();
   if (placement && recordingMoves_ && !moving_) impl.motion.note(*this);
   if ((watch_ & HostAccess::kWatched) && !(watch_ & HostAccess::kListed)) {
     watch_ |= HostAccess::kListed;
@@ -47,15 +46,10 @@ void HostAccess::watch(Transform& t) {
   for (Transform* p = &t; p && !(p->watch_ & kWatched); p = p->parent_) p->watch_ |= kWatched;
 }
 
-std::vector<Transform*>& HostAccess::changedTransforms() { return Runtime::current().impl().changedTransforms; }
+std::vector<Transform*>& HostAccess::changedTransforms(Runtime& runtime) { return runtime.impl().changedTransforms; }
 
 void Transform::setPosition(Vec3 world) {
-  changing();
-  if (!parent_) {
-    localPosition_ = world;
-    return;
-  }
-  localPosition_ = Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1));
+  setLocalPosition(parent_ ? Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world);
 }
 
 Quat Transform::rotation() const {
@@ -65,8 +59,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(const Quat& world) {
-  changing();
-  localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -115,9 +108,9 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
     setPosition(worldPos);
     setRotation(worldRot);
     const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1);
-    localScale_ = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+    setLocalScale(Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                        parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z));
   }
   if (HostAccess::building()) return;
   const bool nowActive = owner_->activeInHierarchy();
@@ -273,8 +266,8 @@ void Component::stopAllRoutines() {
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() {
-  if ((transform_.moving_ || (transform_.watch_ & HostAccess::kListed)) && Runtime::exists()) {
-    Runtime::Impl& impl = Runtime::current().impl();
+  if (transform_.moving_ || (transform_.watch_ & HostAccess::kListed)) {
+    Runtime::Impl& impl = HostAccess::runtime(*this).impl();
     if (transform_.moving_) impl.motion.forget(transform_);
     if (transform_.watch_ & HostAccess::kListed) std::erase(impl.changedTransforms, &transform_);
   }

@@ -50,7 +50,7 @@ void setPolygon(b2PolygonShape& p, const ShapeGeometry& g) {
 
 }  // namespace
 
-PhysicsSync::PhysicsSync(ContactDelivery& delivery) : delivery_(delivery) {
+PhysicsSync::PhysicsSync(Runtime& runtime, ContactDelivery& delivery) : runtime_(runtime), delivery_(delivery) {
   queuedBodies_.reserve(64);
   queuedShapes_.reserve(128);
   massQueued_.reserve(16);
@@ -108,7 +108,7 @@ void PhysicsSync::unwatch(Transform& t, const BodyState* body, const ShapeState*
 }
 
 void PhysicsSync::takeChanges() {
-  std::vector<Transform*>& changed = HostAccess::changedTransforms();
+  std::vector<Transform*>& changed = HostAccess::changedTransforms(runtime_);
   if (changed.empty()) return;
   changed_.swap(changed);  // callbacks of this step list into the other buffer
   for (Transform* t : changed_) {
@@ -529,7 +529,7 @@ void PhysicsSync::syncIn(float step) {
 }
 
 void PhysicsSync::syncOut() {
-  std::vector<Transform*>& changed = HostAccess::changedTransforms();
+  std::vector<Transform*>& changed = HostAccess::changedTransforms(runtime_);
   const std::size_t before = changed.size();
   for (auto& bp : bodies_) {
     BodyState& s = *bp;

@@ -18,10 +18,11 @@
 namespace tarvok::engine {
 
 class ContactDelivery;
+class Runtime;
 
 class PhysicsSync {
  public:
-  explicit PhysicsSync(ContactDelivery& delivery);
+  PhysicsSync(Runtime& runtime, ContactDelivery& delivery);
   ~PhysicsSync();
 
   // The world bodies are made in. The world's owner calls worldGone() before it drops it: bodies
@@ -104,6 +105,7 @@ class PhysicsSync {
   BodyState* findOwner(const Transform& t) const;
   void newGeneration(ShapeState& s);
 
+  Runtime& runtime_;
   ContactDelivery& delivery_;
   b2World* world_ = nullptr;
   float step_ = 0.02f;

@@ -17,7 +17,7 @@ struct CurrentPhysics {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), delivery_(matrix_), sync_(delivery_) {}
+PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), delivery_(matrix_), sync_(runtime, delivery_) {}
 
 PhysicsSystem* PhysicsSystem::current() {
   if (!Runtime::exists()) return nullptr;
