@@ -4,7 +4,7 @@
 //
 //   bench_motion_trace [HZ] [FRAMES] [FROM]
 //       HZ frames per second (default 60), FRAMES traced (default 48) from FROM seconds on
-//       (default 5: the camera has caught up with him; from 2.4 he starts off and it follows)
+//       (default 5: the camera has caught up with him; from 3 he starts off and it follows)
 //
 // Prints one line per frame: the frame, the physics steps it ran, where the hero and the camera
 // stand in the game (world x), then where the hero and the street (its world origin) are drawn on
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   probe.hero = &hero->transform();
 
   const float dt = static_cast<float>(1.0 / hz);
-  // The street opens with the hero held for a second; he then runs from a standing start, and
+  // The street opens with a dialogue and the hero held; he then runs from a standing start, and
   // the camera has caught up with him well before five seconds.
   const long warmup = std::lround(from * hz);
   std::printf("# %.0f Hz\n# frame steps  hero-x camera-x (world)  hero-px   move  street-px   move\n", hz);
@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     engine::InputState& in = runtime.input();
     in.beginFrame();
     in.actionAxes["Move Horizontal"] = 1;
+    // The cancel key closes the opening dialogue and its points popup, as a player would.
+    const double t = static_cast<double>(frame) / hz;
+    const bool cancel = (t >= 0.84 && t < 0.86 + 1 / hz) || (t >= 1.34 && t < 1.36 + 1 / hz);
+    engine::InputState::press(in.keys["escape"], cancel);
     const auto steps = runtime.physicsStepsTaken();
     runtime.frame(dt);
     const float heroMove = probe.heroX - lastHero, streetMove = probe.streetX - lastStreet;
