@@ -3,8 +3,10 @@
 // documented in docs/input-script.md and is a stable interface.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/backend/backend.h"
@@ -13,11 +15,11 @@
 namespace tarvok::runner {
 
 struct ScriptEvent {
-  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, FocusLost, Quit };
+  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, TimeScale, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Kind kind = Kind::Quit;
   std::string name;        // action, registry name or key
-  float value = 0;         // axis value
+  float value = 0;         // axis value, time scale
   bool down = false;       // button, key
   engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
   long finger = 0;                                                         // finger
@@ -34,13 +36,24 @@ class InputScript {
   // Hands this frame's finger events to the backend, which delivers them at its poll as a touch
   // screen would (the window backend through SDL's event queue). Call it before the poll.
   void deliverFingers(long frame, engine::Backend& backend);
+  // Checks the names of keys (against the key names the backends report) and of actions (against
+  // isAction, when given). On the first unknown one returns false and sets error to
+  // "FILE:LINE: unknown key "spacebar" ...".
+  bool checkNames(const std::function<bool(std::string_view)>& isAction, const std::string& actionList,
+                  std::string& error) const;
+
   // Applies the other events of this frame after the poll. Returns true when the script asks to
-  // quit after it.
-  bool apply(long frame, engine::InputState& input);
+  // quit after it. A time-scale event of the frame sets timeScale.
+  bool apply(long frame, engine::InputState& input, std::optional<float>& timeScale);
+  bool apply(long frame, engine::InputState& input) {
+    std::optional<float> ignored;
+    return apply(frame, input, ignored);
+  }
   const std::vector<ScriptEvent>& events() const { return events_; }
 
  private:
   std::vector<ScriptEvent> events_;  // sorted by frame, stable
+  std::string fileName_;
   std::size_t next_ = 0;
   std::size_t nextFinger_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/gl_device.h"
@@ -105,6 +106,9 @@ class SdlBackend final : public Backend {
   Vec2 toPicture(float windowX, float windowY) const;
   void finger(const SDL_TouchFingerEvent& f, InputState& input);
   void releaseFingers(InputState& input);
+  void readRefreshRate();
+  void holdFrameRate();
+  void hotkeys();
   RenderSystem* renderSystem() const;
 
   SdlOptions options_;
@@ -119,6 +123,14 @@ class SdlBackend final : public Backend {
   bool screenshotRequested_ = false;
   FingerIds fingers_;
   std::map<int, Vec2> fingerAt_;  // where each finger that is down was last seen (picture pixels)
+  // Holding the frame rate: the display's refresh rate, whether the driver said yes to vsync,
+  // whether frames are held (no vsync, or one that does not wait), and frames seen coming faster
+  // than the display while vsync was believed.
+  double refreshHz_ = 60;
+  bool vsyncTaken_ = false;
+  bool holding_ = false;
+  int framesWatched_ = 0, fastFrames_ = 0;
+  std::chrono::steady_clock::time_point lastPresent_{}, nextFrame_{};
 };
 
 // The touch device id of scripted fingers; SDL's own ids for real devices are never this.
@@ -127,6 +139,7 @@ constexpr SDL_TouchID kScriptedTouchDevice = 0x7461726b;
 bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   options_ = options;
   if (const char* v = std::getenv("TARVOK_VSYNC"); v && std::string(v) == "0") options_.vsync = false;
+  if (const char* v = std::getenv("TARVOK_FRAME_CAP"); v && std::string(v) == "0") options_.capFrameRate = false;
   if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -177,7 +190,13 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   if (!device_) return false;
   setOpaqueBoundsFinder(findOpaqueBounds);
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
-  SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+  vsyncTaken_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!vsyncTaken_) SDL_GL_SetSwapInterval(0);
+  readRefreshRate();
+  holding_ = options_.capFrameRate && !vsyncTaken_;
+  if (holding_)
+    logInfo("render", "{}; frames are held to {:g} Hz", options_.vsync ? "vsync is not available" : "vsync is off",
+            refreshHz_);
   updateDrawableSize();
   lastCounter_ = SDL_GetPerformanceCounter();
   return true;
@@ -203,6 +222,28 @@ void SdlBackend::attach(Runtime& runtime) {
     rs->setDevice(device_.get());
   } else {
     logWarning("render", "the drawing system is not installed; the window stays empty");
+  }
+}
+
+void SdlBackend::readRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
+  refreshHz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                   ? double(mode.refresh_rate)
+                   : 60.0;
+}
+
+// Sleeps until a display refresh has passed since the last frame was shown. A frame that comes
+// late is not made up for by later ones coming early.
+void SdlBackend::holdFrameRate() {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refreshHz_));
+  const auto now = Clock::now();
+  if (now < nextFrame_) {
+    std::this_thread::sleep_until(nextFrame_);
+    nextFrame_ += period;
+  } else {
+    nextFrame_ = now - nextFrame_ < period ? nextFrame_ + period : now + period;
   }
 }
 
@@ -247,18 +288,15 @@ bool SdlBackend::poll(InputState& input) {
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateDrawableSize();
         // Fingers held while the window loses focus may never report going up.
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseFingers(input);
+        if (ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) readRefreshRate();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = ev.type == SDL_KEYDOWN;
-        if (down && !ev.key.repeat) {
-          const SDL_Keycode k = ev.key.keysym.sym;
-          if (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))) toggleFullscreen();
-          if (k == SDLK_F12) screenshotRequested_ = true;
-          if (k == SDLK_F3) {
-            if (RenderSystem* rs = renderSystem()) rs->setDebugOverlay(!rs->debugOverlay());
-          }
-        }
+        // F3, F11 and F12 are read from the keys after the frame (see present), so that an input
+        // script presses them as the keyboard does.
+        if (down && !ev.key.repeat && ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))
+          toggleFullscreen();
         if (!ev.key.repeat) InputState::press(input.keys[keyName(ev.key.keysym.sym)], down);
         break;
       }
@@ -353,8 +391,38 @@ float SdlBackend::frameTime() {
   return static_cast<float>(seconds);
 }
 
+void SdlBackend::hotkeys() {
+  if (!runtime_) return;
+  const auto& keys = runtime_->input().keys;
+  auto pressed = [&](const char* name) {
+    auto it = keys.find(name);
+    return it != keys.end() && it->second.pressedThisFrame;
+  };
+  if (pressed("f12")) screenshotRequested_ = true;
+  if (pressed("f11")) toggleFullscreen();
+  if (pressed("f3"))
+    if (RenderSystem* rs = renderSystem()) rs->setDebugOverlay(!rs->debugOverlay());
+}
+
 void SdlBackend::present() {
+  hotkeys();
   SDL_GL_SwapWindow(window_.get());
+  if (options_.capFrameRate && vsyncTaken_ && !holding_) {
+    // A driver may take the swap interval and still not wait for the display (a virtual display,
+    // some remote desktops): most of 60 frames coming in under half a refresh says so.
+    const auto now = std::chrono::steady_clock::now();
+    if (lastPresent_ != std::chrono::steady_clock::time_point{}) {
+      ++framesWatched_;
+      if (std::chrono::duration<double>(now - lastPresent_).count() < 0.5 / refreshHz_) ++fastFrames_;
+      if (framesWatched_ == 60) {
+        holding_ = fastFrames_ > 45;
+        if (holding_) logInfo("render", "vsync does not wait for the display; frames are held to {:g} Hz", refreshHz_);
+        framesWatched_ = fastFrames_ = 0;
+      }
+    }
+    lastPresent_ = now;
+  }
+  if (holding_) holdFrameRate();
   const std::uint64_t now = SDL_GetPerformanceCounter();
   if (presentCounter_ != 0) {
     if (RenderSystem* rs = renderSystem())
