@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "player/player_types.h"
 #include "props/prop_types.h"
+#include "touch/touch_types.h"
 
 namespace tarvok {
 
@@ -26,6 +27,7 @@ void registerGameTypes(TypeRegistry& registry) {
   registerPropTypes(registry);
   registerFrontendTypes(registry);
   registerGameplayUiTypes(registry);
+  registerTouchTypes(registry);
 }
 
 }  // namespace tarvok

@@ -62,6 +62,19 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   engine::installEngine(*runtime_);
 }
 
+TestRuntime::TestRuntime(ShippedContent, std::uint64_t seed) {
+  engine::setStderrLogLevel(LogLevel::Warning);
+  registerGameTypes(types());
+  engine::RuntimeConfig config;
+  config.contentRoot = TARVOK_SOURCE_CONTENT;
+  config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
+  config.dataDir = dir_.path() / "data";
+  config.seed = seed;
+  runtime_ = std::make_unique<engine::Runtime>(config);
+  runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };
+  engine::installEngine(*runtime_);
+}
+
 TestRuntime::~TestRuntime() { runtime_.reset(); }
 
 void TestRuntime::loadScene(const std::string& sceneJson) {

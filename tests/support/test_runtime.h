@@ -35,6 +35,10 @@ class TestRuntime {
                        const std::vector<std::filesystem::path>& extraContentFolders = {});
   // Over the game's own content and generated art and sound, the given files taking precedence.
   static std::vector<std::filesystem::path> gameContent();
+  // A runtime over the game's own content and generated art and sound; scenes written by the test
+  // (loadScene) still name the shipped templates and assets.
+  struct ShippedContent {};
+  explicit TestRuntime(ShippedContent, std::uint64_t seed = 1);
   ~TestRuntime();
 
   engine::Runtime& runtime() { return *runtime_; }
