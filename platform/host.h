@@ -6,10 +6,12 @@
 // active. Destruction is queued and happens at the end of the frame (or after a delay in scaled
 // seconds). Ref<T> handles read as empty once their target is gone.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -147,6 +149,31 @@ class Component : public Tracked {
   RoutineHandle startRoutine(RoutineStep step);
   void stopAllRoutines();
 
+  // The callback moments a component type overrides, found when the type is compiled: the
+  // runtime keeps only those components in its tick lists and calls only those on visibility.
+  enum Overrides : std::uint8_t {
+    kOverridesFrameTick = 1,
+    kOverridesPhysicsTick = 2,
+    kOverridesVisibility = 4,  // onBecameVisible or onBecameInvisible
+    kOverridesAll = 0xff,      // what a type of unknown make is taken to do
+  };
+  template <class T>
+  static constexpr std::uint8_t overridesOf() {
+    // Named through T, a callback T does not override is Component's own (and accessible here);
+    // an override is T's, whether it is public or not.
+    constexpr bool frame = !requires { requires std::is_same_v<decltype(&T::frameTick), void (Component::*)()>; };
+    constexpr bool physics = !requires { requires std::is_same_v<decltype(&T::physicsTick), void (Component::*)()>; };
+    constexpr bool visible = !requires {
+      requires std::is_same_v<decltype(&T::onBecameVisible), void (Component::*)()>;
+    };
+    constexpr bool invisible = !requires {
+      requires std::is_same_v<decltype(&T::onBecameInvisible), void (Component::*)()>;
+    };
+    return static_cast<std::uint8_t>((frame ? kOverridesFrameTick : 0) | (physics ? kOverridesPhysicsTick : 0) |
+                                     (visible || invisible ? kOverridesVisibility : 0));
+  }
+  std::uint8_t overrides() const { return overrides_; }
+
  protected:
   // Callback moments; see docs/runtime.md for their exact order.
   virtual void onCreate() {}
@@ -172,6 +199,10 @@ class Component : public Tracked {
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
+  std::uint64_t serial_ = 0;  // creation order, for good
+  std::uint8_t overrides_ = kOverridesAll;
+  bool inFrameTicks_ = false;    // in the runtime's list of frame ticks
+  bool inPhysicsTicks_ = false;  // in the runtime's list of physics ticks
   bool enabled_ = true;
   bool created_ = false;     // onCreate has run
   bool live_ = false;        // onEnable has run and onDisable has not
@@ -208,7 +239,7 @@ class SceneObject : public Tracked {
 
   template <class T>
   T* addComponent() {
-    return static_cast<T*>(attach(std::make_unique<T>(), std::type_index(typeid(T))));
+    return static_cast<T*>(attach(std::make_unique<T>(), std::type_index(typeid(T)), Component::overridesOf<T>()));
   }
   // By registered type name; null (and a log line) when the name is unknown.
   Component* addComponent(std::string_view typeName);
@@ -261,7 +292,7 @@ class SceneObject : public Tracked {
   friend class engine::HostAccess;
   friend class Transform;
   SceneObject(Scene& scene, std::string name);
-  Component* attach(std::unique_ptr<Component> component, std::type_index type);
+  Component* attach(std::unique_ptr<Component> component, std::type_index type, std::uint8_t overrides);
   // Calls f on this object and its descendants until f returns false.
   bool visit(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const;
 

@@ -48,6 +48,8 @@ class HostAccess {
   // Callback moments, for the runtime and the physics and drawing systems.
   static void callOnStart(Component& c);
   static void setLive(Component& c, bool live);
+  // Puts a component into the tick lists it belongs in now (live, started, overriding the tick).
+  static void updateTicks(Component& c);
   static void callFrameTick(Component& c) { c.frameTick(); }
   static void callPhysicsTick(Component& c) { c.physicsTick(); }
   static void callApplicationQuit(Component& c) { c.onApplicationQuit(); }

@@ -1,7 +1,6 @@
 // Transforms, scene objects and components.
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/host/host_access.h"
@@ -260,12 +259,13 @@ std::string SceneObject::path() const {
   return p;
 }
 
-Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_index type) {
+Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_index type, std::uint8_t overrides) {
   Component* c = component.get();
   c->object_ = this;
   c->type_ = types().find(type);
+  c->overrides_ = overrides;
   auto& rt = Runtime::current();
-  rt.impl().addComponent(*c, c->slot_);
+  rt.impl().addComponent(*c, c->slot_, c->serial_);
   components_.push_back(std::move(component));
   if (!HostAccess::building() && !destroying_ && activeInHierarchy()) HostAccess::activate({this});
   return c;
@@ -277,7 +277,7 @@ Component* SceneObject::addComponent(std::string_view typeName) {
     logError("host", "no component type named \"{}\"", typeName);
     return nullptr;
   }
-  return attach(info->createComponent(), info->type);
+  return attach(info->createComponent(), info->type, info->overrides);
 }
 
 bool SceneObject::visit(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const {
