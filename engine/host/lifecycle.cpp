@@ -295,6 +295,35 @@ std::vector<Component*> findComponents(const std::function<bool(const Component&
 }
 
 int layerNamed(std::string_view name) { return Runtime::current().layerNamed(name); }
+
+int LayerName::id() const {
+  const unsigned table = engine::layerTableVersion();
+  if (table_ != table) {
+    id_ = layerNamed(name_);
+    table_ = table;
+  }
+  return id_;
+}
+
+int tagId(std::string_view tag) {
+  // Tags are few and live for the run; the table only grows.
+  static std::vector<std::string> tags{"Untagged"};
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i] == tag) return static_cast<int>(i);
+  }
+  tags.emplace_back(tag);
+  return static_cast<int>(tags.size() - 1);
+}
+
+int TagName::id() const {
+  if (id_ < 0) id_ = tagId(name_);
+  return id_;
+}
+
+void SceneObject::setTag(std::string tag) {
+  tagId_ = tagId(tag);
+  tag_ = std::move(tag);
+}
 std::string_view layerName(int layer) { return Runtime::current().layerName(layer); }
 
 }  // namespace tarvok

@@ -160,27 +160,46 @@ void Component::setEnabled(bool enabled) {
   }
 }
 
-void Component::invoke(std::string_view method, float delay) { invokeRepeating(method, delay, -1); }
+void Component::invoke(std::string_view method, float delay) { schedule(methodFor(method), delay, -1); }
 
 void Component::invokeRepeating(std::string_view method, float delay, float period) {
-  auto& rt = Runtime::current();
-  if (!type_ || !type_->method(method)) {
-    auto& impl = rt.impl();
-    const std::string key = std::string(typeName()) + "." + std::string(method);
-    if (impl.reportedMethods.insert(key).second)
-      logError("host", "\"{}\" has no method \"{}\" to call later", typeName(), method);
-    return;
+  schedule(methodFor(method), delay, period);
+}
+
+void Component::cancelInvoke(std::string_view method) { cancel(methodFor(method)); }
+
+bool Component::isInvoking(std::string_view method) const { return invoking(methodFor(method)); }
+
+const MethodInfo* Component::methodFor(std::string_view name) const {
+  if (const MethodInfo* m = type_ ? type_->method(name) : nullptr) return m;
+  Runtime::current().reportUnknownMethod(typeName(), name);
+  return nullptr;
+}
+
+const MethodInfo* Component::methodFor(const MethodKey& key) const {
+  if (type_) {
+    for (const auto& m : type_->methods) {
+      if (m.key == key) return &m;
+    }
   }
+  Runtime::current().reportUnknownMethod(typeName(), "(a method not registered)");
+  return nullptr;
+}
+
+void Component::schedule(const MethodInfo* method, float delay, float period) {
+  if (!method) return;
+  auto& rt = Runtime::current();
   engine::DelayedCall call;
   call.owner = this;
   call.ownerLife = lifeToken();
-  call.method = std::string(method);
+  call.method = method;
   call.due = rt.app().time() + std::max(delay, 0.0f);
   call.period = period;
   rt.impl().delayedCalls.push_back(std::move(call));
 }
 
-void Component::cancelInvoke(std::string_view method) {
+void Component::cancel(const MethodInfo* method) {
+  if (!method) return;
   for (auto& c : Runtime::current().impl().delayedCalls) {
     if (c.owner == this && c.method == method) c.cancelled = true;
   }
@@ -192,7 +211,8 @@ void Component::cancelInvoke() {
   }
 }
 
-bool Component::isInvoking(std::string_view method) const {
+bool Component::invoking(const MethodInfo* method) const {
+  if (!method) return false;
   for (const auto& c : Runtime::current().impl().delayedCalls) {
     if (c.owner == this && !c.cancelled && c.method == method && !c.ownerLife.expired()) return true;
   }

@@ -112,9 +112,16 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
+namespace {
+unsigned gLayerTableVersion = 1;
+}
+
+unsigned layerTableVersion() { return gLayerTableVersion; }
+
 void Runtime::setLayers(std::vector<std::string> names) {
   layers_ = std::move(names);
   if (layers_.empty()) layers_.push_back("Default");
+  ++gLayerTableVersion;  // names resolved in code look again
 }
 
 int Runtime::layerNamed(std::string_view name) const {
@@ -232,6 +239,12 @@ void Runtime::runStarts() {
   pending.clear();
 }
 
+void Runtime::reportUnknownMethod(std::string_view type, std::string_view method) {
+  const std::string message = fmt::format("\"{}\" has no method \"{}\" to call later", type, method);
+  if (impl_->reportedMethods.insert(message).second) logError("host", "{}", message);
+  if (onUnknownMethod) onUnknownMethod(message);
+}
+
 void Runtime::runFrameTicks() {
   // Components attached during a tick start next frame: only started components are listed.
   impl_->frameTicks.walk([](Component& c) { HostAccess::callFrameTick(c); });
@@ -250,7 +263,7 @@ void Runtime::runDelayedCalls(float) {
     }
     if (call.due > now) continue;
     Component* owner = call.owner;
-    const std::string method = call.method;
+    const MethodInfo* method = call.method;
     if (call.period >= 0) {
       // At most one call a frame: a period shorter than the frame does not pile up calls.
       call.due += call.period;
@@ -258,8 +271,7 @@ void Runtime::runDelayedCalls(float) {
     } else {
       call.cancelled = true;
     }
-    const MethodInfo* m = owner->typeInfo() ? owner->typeInfo()->method(method) : nullptr;
-    if (m) m->call(owner);
+    method->call(owner);
   }
   std::erase_if(calls, [](const DelayedCall& c) { return c.cancelled; });
 }
