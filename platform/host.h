@@ -50,7 +50,8 @@ class Template;
 
 namespace engine {
 class HostAccess;  // the engine's door into the private state below
-}
+class Runtime;
+}  // namespace engine
 
 // ---------------------------------------------------------------------------------------------
 // Transform: placement of a scene object relative to its parent.
@@ -370,6 +371,7 @@ class Scene {
   friend class engine::HostAccess;
   std::string name_;
   int buildIndex_ = -1;
+  engine::Runtime* runtime_ = nullptr;  // the runtime that owns this scene
   std::vector<std::unique_ptr<SceneObject>> objects_;
 };
 

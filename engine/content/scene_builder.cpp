@@ -277,6 +277,7 @@ SceneObject* buildInstance(const Template& t, Scene& scene, ContentLoader& conte
 
 void validateTemplate(const Template& t, ContentLoader& content) {
   Scene scratch;
+  HostAccess::setRuntime(scratch, Runtime::current());
   HostAccess::BuildScope scope;
   try {
     buildInstance(t, scratch, content);

@@ -79,7 +79,7 @@ void HostAccess::destroyNow(Component& c, bool runCallbacks) {
     if (c.created_) c.onDestroy();
   }
   setLive(c, false);
-  Runtime::current().impl().removeComponent(c.slot_);
+  runtime(c).impl().removeComponent(c.slot_);
   SceneObject& o = *c.object_;
   // Only remove it here when the whole object is not being torn down (that frees it anyway).
   if (!o.destroying_) {
@@ -143,7 +143,7 @@ void HostAccess::updateTicks(Component& c) {
   const bool frame = ticking && (c.overrides_ & Component::kOverridesFrameTick);
   const bool physics = ticking && (c.overrides_ & Component::kOverridesPhysicsTick);
   if (frame == c.inFrameTicks_ && physics == c.inPhysicsTicks_) return;
-  auto& impl = Runtime::current().impl();
+  auto& impl = runtime(c).impl();
   if (frame != c.inFrameTicks_) {
     c.inFrameTicks_ = frame;
     if (frame) {

@@ -149,7 +149,7 @@ void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!created_ || HostAccess::building() || destroying_) return;
-  auto& impl = Runtime::current().impl();
+  auto& impl = HostAccess::runtime(*this).impl();
   if (enabled && !live_ && object_->activeInHierarchy()) {
     HostAccess::setLive(*this, true);
     if (!started_) impl.pendingStart.push_back(Ref<Component>(this));
@@ -172,7 +172,7 @@ bool Component::isInvoking(std::string_view method) const { return invoking(meth
 
 const MethodInfo* Component::methodFor(std::string_view name) const {
   if (const MethodInfo* m = type_ ? type_->method(name) : nullptr) return m;
-  Runtime::current().reportUnknownMethod(typeName(), name);
+  HostAccess::runtime(*this).reportUnknownMethod(typeName(), name);
   return nullptr;
 }
 
@@ -182,13 +182,13 @@ const MethodInfo* Component::methodFor(const MethodKey& key) const {
       if (m.key == key) return &m;
     }
   }
-  Runtime::current().reportUnknownMethod(typeName(), "(a method not registered)");
+  HostAccess::runtime(*this).reportUnknownMethod(typeName(), "(a method not registered)");
   return nullptr;
 }
 
 void Component::schedule(const MethodInfo* method, float delay, float period) {
   if (!method) return;
-  auto& rt = Runtime::current();
+  auto& rt = HostAccess::runtime(*this);
   engine::DelayedCall call;
   call.owner = this;
   call.ownerLife = lifeToken();
@@ -200,27 +200,27 @@ void Component::schedule(const MethodInfo* method, float delay, float period) {
 
 void Component::cancel(const MethodInfo* method) {
   if (!method) return;
-  for (auto& c : Runtime::current().impl().delayedCalls) {
+  for (auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && c.method == method) c.cancelled = true;
   }
 }
 
 void Component::cancelInvoke() {
-  for (auto& c : Runtime::current().impl().delayedCalls) {
+  for (auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this) c.cancelled = true;
   }
 }
 
 bool Component::invoking(const MethodInfo* method) const {
   if (!method) return false;
-  for (const auto& c : Runtime::current().impl().delayedCalls) {
+  for (const auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && !c.cancelled && c.method == method && !c.ownerLife.expired()) return true;
   }
   return false;
 }
 
 bool Component::isInvoking() const {
-  for (const auto& c : Runtime::current().impl().delayedCalls) {
+  for (const auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && !c.cancelled && !c.ownerLife.expired()) return true;
   }
   return false;
@@ -238,12 +238,12 @@ RoutineHandle Component::startRoutine(RoutineStep step) {
   state->owner = this;
   state->ownerLife = lifeToken();
   state->step = std::move(step);
-  Runtime::current().impl().routines.push_back(state);
+  HostAccess::runtime(*this).impl().routines.push_back(state);
   return HostAccess::makeRoutineHandle(state);
 }
 
 void Component::stopAllRoutines() {
-  for (auto& r : Runtime::current().impl().routines) {
+  for (auto& r : HostAccess::runtime(*this).impl().routines) {
     if (r->owner == this) r->stopped = true;
   }
 }
@@ -271,7 +271,7 @@ void SceneObject::setActive(bool active) {
   if (wasActive && !nowActive) HostAccess::deactivate(*this);
 }
 
-bool SceneObject::persistent() const { return scene_ == &Runtime::current().persistentScene(); }
+bool SceneObject::persistent() const { return scene_ == &HostAccess::runtime(*this).persistentScene(); }
 
 std::string SceneObject::path() const {
   std::string p = name_;
@@ -284,7 +284,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_i
   c->object_ = this;
   c->type_ = types().find(type);
   c->overrides_ = overrides;
-  auto& rt = Runtime::current();
+  auto& rt = HostAccess::runtime(*this);
   rt.impl().addComponent(*c, c->slot_, c->serial_);
   components_.push_back(std::move(component));
   if (!HostAccess::building() && !destroying_ && activeInHierarchy()) HostAccess::activate({this});

@@ -71,6 +71,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::
   for (const auto& f : config_.extraContentFolders) content_->addSearchFolder(f);
   active_ = std::make_unique<Scene>();
   persistent_ = std::make_unique<Scene>();
+  HostAccess::setRuntime(*active_, *this);
+  HostAccess::setRuntime(*persistent_, *this);
   HostAccess::setSceneIdentity(*persistent_, "persistent", -1);
   layers_ = {"Default"};
   const auto layerFile = config_.contentRoot / "layers.json";
@@ -156,6 +158,7 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
   // Build the new scene completely before the old one goes, so that a broken file leaves the
   // running scene as it was.
   auto next = std::make_unique<Scene>();
+  HostAccess::setRuntime(*next, *this);
   Json settings;
   try {
     std::filesystem::path path;
