@@ -101,6 +101,8 @@ class RectTransform : public Component {
 // places it to fill the picture every frame. Canvases draw by sortingOrder, then creation order.
 class Canvas : public Component {
  public:
+  Canvas();
+  ~Canvas() override;
   Vec2 referenceResolution{1280, 720};
   int sortingOrder = 0;
   // The canvas's scale: picture pixels per reference unit.
@@ -371,6 +373,8 @@ class HorizontalLayoutGroup : public Component {
 // first enabled one is current.
 class EventSystem : public Component {
  public:
+  EventSystem();
+  ~EventSystem() override;
   Ref<SceneObject> firstSelected;
   bool sendNavigationEvents = true;  // the navigation switch: off, no move, submit or cancel arrives
 
@@ -399,6 +403,8 @@ class EventSystem : public Component {
 // while a direction is held (real time, so menus work while the time scale is 0).
 class UIInputModule : public Component {
  public:
+  UIInputModule();
+  ~UIInputModule() override;
   std::vector<int> playerIds{0};
   std::string horizontalAxis = "UIHorizontal";
   std::string verticalAxis = "UIVertical";

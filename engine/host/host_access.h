@@ -29,6 +29,7 @@ class HostAccess {
   }
   static bool destroying(const SceneObject& o) { return o.destroying_; }
   static bool destroying(const Component& c) { return c.destroying_; }
+  static bool attached(const Component& c) { return c.object_ != nullptr; }
   static void setAssetIdentity(SharedAsset& a, std::string path, const TypeInfo* type) {
     a.assetPath_ = std::move(path);
     a.type_ = type;

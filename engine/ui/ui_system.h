@@ -30,6 +30,10 @@ class UiSystem : public System {
   void navigation(EventSystem& es);
   void handlePointer(const PointerEvent& e);
   std::vector<PointerEvent> pending_;
+  std::vector<PointerEvent> handling_;
+  // Kept for their capacity: a frame allocates nothing.
+  std::vector<Canvas*> canvases_;
+  std::vector<Graphic*> graphics_;
   float unscaledDt_ = 0;
   Ref<SceneObject> enterTarget_, pressTarget_, clickTarget_, dragTarget_;
   Vec2 pressPos_{0, 0}, lastPos_{0, 0};

@@ -122,6 +122,9 @@ float Canvas::scaleFactor() const {
   return std::min(pic.x / referenceResolution.x, pic.y / referenceResolution.y);
 }
 
+Canvas::Canvas() { engine::uiRosters().canvases.join(*this); }
+Canvas::~Canvas() { engine::uiRosters().canvases.leave(*this); }
+
 void Canvas::onCreate() { engine::placeCanvas(*this); }
 
 void Canvas::describe(TypeBuilder<Canvas>& t) { TARVOK_FIELDS(t, referenceResolution, sortingOrder); }
@@ -164,19 +167,27 @@ void placeCanvas(Canvas& canvas) {
   }
 }
 
-std::vector<Canvas*> canvasesInOrder() {
-  std::vector<Canvas*> out;
-  for (Canvas* c : findAllComponents<Canvas>()) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (c->transform().parent() && c->transform().parent()->object().getComponentInParent<Canvas>()) continue;
-    out.push_back(c);
-  }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return out;
+UiRosters& uiRosters() {
+  static UiRosters rosters;
+  return rosters;
+}
+
+void canvasesInOrder(std::vector<Canvas*>& out) {
+  out.clear();
+  uiRosters().canvases.forEach([&](Canvas& c) {
+    if (!c.enabled()) return;
+    if (c.transform().parent() && c.transform().parent()->object().getComponentInParent<Canvas>()) return;
+    // By sorting order, ties in creation order (an insertion sort: a handful, and no allocation).
+    auto at = out.end();
+    while (at != out.begin() && (*(at - 1))->sortingOrder > c.sortingOrder) --at;
+    out.insert(at, &c);
+  });
 }
 
 void collectGraphics(const Canvas& canvas, std::vector<Graphic*>& out) {
-  std::vector<const Transform*> stack{&canvas.transform()};
+  static std::vector<const Transform*> stack;  // kept for its capacity
+  stack.clear();
+  stack.push_back(&canvas.transform());
   while (!stack.empty()) {
     const Transform* cur = stack.back();
     stack.pop_back();
@@ -556,7 +567,10 @@ void Slider::describe(TypeBuilder<Slider>& t) {
 void HorizontalLayoutGroup::describe(TypeBuilder<HorizontalLayoutGroup>& t) { TARVOK_FIELDS(t, spacing, paddingLeft); }
 
 // ---------------------------------------------------------------------------------------------
-EventSystem* EventSystem::current() { return findComponent<EventSystem>(); }
+EventSystem::EventSystem() { engine::uiRosters().eventSystems.join(*this); }
+EventSystem::~EventSystem() { engine::uiRosters().eventSystems.leave(*this); }
+
+EventSystem* EventSystem::current() { return engine::uiRosters().eventSystems.first(); }
 
 void EventSystem::setSelected(SceneObject* object) {
   if (object == selected_.get()) return;
@@ -587,8 +601,11 @@ SceneObject* EventSystem::raycast(Vec2 point) const { return engine::raycastUi(p
 
 namespace engine {
 SceneObject* raycastUi(Vec2 point) {
-  std::vector<Graphic*> graphics;
-  for (Canvas* c : engine::canvasesInOrder()) engine::collectGraphics(*c, graphics);
+  static std::vector<Canvas*> canvases;  // kept for their capacity
+  static std::vector<Graphic*> graphics;
+  graphics.clear();
+  engine::canvasesInOrder(canvases);
+  for (Canvas* c : canvases) engine::collectGraphics(*c, graphics);
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
@@ -605,6 +622,9 @@ void EventSystem::describe(TypeBuilder<EventSystem>& t) {
   TARVOK_FIELDS(t, firstSelected, sendNavigationEvents);
   t.property<Ref<SceneObject>>("currentSelected", [](const EventSystem& e) { return e.selected_; });
 }
+
+UIInputModule::UIInputModule() { engine::uiRosters().inputModules.join(*this); }
+UIInputModule::~UIInputModule() { engine::uiRosters().inputModules.leave(*this); }
 
 void UIInputModule::describe(TypeBuilder<UIInputModule>& t) {
   TARVOK_FIELDS(t, playerIds, horizontalAxis, verticalAxis, submitButton, cancelButton, repeatDelay, repeatRate);
