@@ -53,6 +53,13 @@ class HostAccess;  // the engine's door into the private state below
 class Runtime;
 }  // namespace engine
 
+class Transform;
+namespace detail {
+// The engine's watchers of transform changes, one bit each (engine/host/transform_watch.h).
+extern std::uint8_t transformWatchers;
+void noteTransformChanged(Transform& t);
+}  // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 // Transform: placement of a scene object relative to its parent.
 class Transform {
@@ -61,13 +68,25 @@ class Transform {
   std::weak_ptr<const void> lifeToken() const;
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    changed();
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quat& q) { localRotation_ = q; }
+  void setLocalRotation(const Quat& q) {
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    changed();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-  void setLocalEulerAngles(Vec3 degrees) { localRotation_ = quatFromEuler(degrees); }
+  void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    changed();
+  }
 
   // World placement, derived from the parents.
   Vec3 position() const;
@@ -78,7 +97,7 @@ class Transform {
   void setEulerAngles(Vec3 degrees) { setRotation(quatFromEuler(degrees)); }
   Vec3 lossyScale() const;
   void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
-  void rotate(Vec3 localEulerDegrees) { localRotation_ = localRotation_ * quatFromEuler(localEulerDegrees); }
+  void rotate(Vec3 localEulerDegrees) { setLocalRotation(localRotation_ * quatFromEuler(localEulerDegrees)); }
 
   glm::mat4 localMatrix() const;
   glm::mat4 localToWorldMatrix() const;
@@ -105,7 +124,13 @@ class Transform {
  private:
   friend class SceneObject;
   friend class engine::HostAccess;
+  friend void detail::noteTransformChanged(Transform& t);
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  // Every change of the placement or the parent passes here, so that the engine's watchers
+  // (drawing, physics) look only at what moved.
+  void changed() {
+    if (watched_ != detail::transformWatchers) detail::noteTransformChanged(*this);
+  }
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -113,6 +138,7 @@ class Transform {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  std::uint8_t watched_ = 0;  // the watchers that have it on their list of changes
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -245,6 +271,7 @@ class Component : public Tracked {
   std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
   std::uint64_t serial_ = 0;  // creation order, for good
   std::uint8_t overrides_ = kOverridesAll;
+  std::uint8_t role_ = 0;        // what the engine's systems know it as (a renderer...), 0: nothing
   bool inFrameTicks_ = false;    // in the runtime's list of frame ticks
   bool inPhysicsTicks_ = false;  // in the runtime's list of physics ticks
   bool enabled_ = true;

@@ -30,6 +30,10 @@ class HostAccess {
   static bool destroying(const SceneObject& o) { return o.destroying_; }
   static bool destroying(const Component& c) { return c.destroying_; }
   static bool attached(const Component& c) { return c.object_ != nullptr; }
+  static std::uint8_t& watched(Transform& t) { return t.watched_; }
+  // A mark an engine system puts on the components it knows by kind (see RenderAccess).
+  static std::uint8_t& role(Component& c) { return c.role_; }
+  static std::uint8_t role(const Component& c) { return c.role_; }
   static void setAssetIdentity(SharedAsset& a, std::string path, const TypeInfo* type) {
     a.assetPath_ = std::move(path);
     a.type_ = type;

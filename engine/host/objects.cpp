@@ -34,11 +34,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(Vec3 world) {
-  if (!parent_) {
-    localPosition_ = world;
-    return;
-  }
-  localPosition_ = Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1));
+  setLocalPosition(parent_ ? Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world);
 }
 
 Quat Transform::rotation() const {
@@ -48,7 +44,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(const Quat& world) {
-  localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -91,13 +87,14 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  changed();
   if (keepWorldPlacement) {
     setPosition(worldPos);
     setRotation(worldRot);
     const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1);
-    localScale_ = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+    setLocalScale(Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                        parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z));
   }
   if (HostAccess::building()) return;
   const bool nowActive = owner_->activeInHierarchy();

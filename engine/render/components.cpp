@@ -9,6 +9,7 @@
 #include "engine/render/batcher.h"
 #include "engine/render/render_access.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer_index.h"
 #include "platform/image_effect.h"
 #include "platform/log.h"
 
@@ -105,18 +106,27 @@ namespace {
 std::uint64_t nextRendererSerial = 1;
 }
 
-Renderer::~Renderer() { RenderAccess::renderers().remove(slot_); }
+Renderer::Renderer(Kind kind) : kind_(kind) { engine::HostAccess::role(*this) = RenderAccess::kRendererRole; }
+
+Renderer::~Renderer() {
+  RenderAccess::renderers().remove(slot_);
+  RenderAccess::index().remove(*this);
+}
 
 void Renderer::onEnable() {
   if (serial_ == 0) serial_ = nextRendererSerial++;
   RenderAccess::renderers().add(this, slot_);
+  RenderAccess::index().add(*this);
 }
 
 void Renderer::onDisable() {
   RenderAccess::renderers().remove(slot_);
+  RenderAccess::index().remove(*this);
   // Seen afresh when it comes back; no callback while it goes away.
   visible_ = false;
 }
+
+void detail::noteCoverChanged(Renderer& r) { RenderAccess::index().changed(r); }
 
 Material& SpriteRenderer::material() {
   if (!ownMaterial_) ownMaterial_ = sharedMaterial ? sharedMaterial->clone() : std::make_unique<Material>("sprite");
