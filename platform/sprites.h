@@ -182,7 +182,14 @@ class CoverField {
   CoverField(Renderer& owner, V value) : value_(std::move(value)), owner_(&owner) {}
   CoverField(const CoverField&) = delete;
   CoverField& operator=(const CoverField& other) { return *this = other.value_; }
-  CoverField& operator=(V value) {
+  CoverField& operator=(const V& value) {
+    if (!(value == value_)) {
+      value_ = value;  // a copy into the old value keeps its storage (a sprite's name)
+      detail::noteCoverChanged(*owner_);
+    }
+    return *this;
+  }
+  CoverField& operator=(V&& value) {
     if (!(value == value_)) {
       value_ = std::move(value);
       detail::noteCoverChanged(*owner_);

@@ -5,6 +5,7 @@
 
 #include "engine/host/host_access.h"
 #include "engine/host/runtime.h"
+#include "engine/host/scratch.h"
 #include "engine/render/animator_graph.h"
 #include "engine/render/batcher.h"
 #include "engine/render/render_access.h"
@@ -259,14 +260,20 @@ void Camera::describe(TypeBuilder<Camera>& t) { TARVOK_FIELDS(t, orthographicSiz
 
 namespace {
 
+engine::ScratchLists<const AnimationEventSpec*>& firedLists() {
+  static engine::ScratchLists<const AnimationEventSpec*> lists;
+  return lists;
+}
+
 void runEvent(Component& self, const AnimationEventSpec& e) {
   SceneObject& object = self.object();
   if (!e.call.empty()) {
     // Every component of the object that has the method gets the call, like a message.
-    std::vector<Ref<Component>> targets;
-    for (const auto& c : object.components()) targets.emplace_back(c.get());
+    static engine::ScratchLists<Ref<Component>> targetLists;
+    auto targets = targetLists.lease();
+    for (const auto& c : object.components()) targets->emplace_back(c.get());
     bool answered = false;
-    for (auto& c : targets) {
+    for (auto& c : *targets) {
       if (c && c->typeInfo() && c->typeInfo()->method(e.call)) answered = c->callMethod(e.call) || answered;
     }
     if (!answered)
@@ -288,10 +295,10 @@ void runEvents(Component& self, const std::vector<const AnimationEventSpec*>& fi
   }
 }
 
-void showFrame(Component& self, const std::shared_ptr<const Sprite>* frame) {
+void showFrame(Component& self, const SpriteRef* frame) {
   if (!frame || !*frame) return;
-  if (auto* r = self.getComponent<SpriteRenderer>(); r && r->sprite.get() != frame->get())
-    r->sprite = SpriteRef(*frame, (*frame)->name);
+  // A copy of the clip's reference: its name fits the renderer's once seen, so nothing is allocated.
+  if (auto* r = self.getComponent<SpriteRenderer>(); r && r->sprite.get() != frame->get()) r->sprite = *frame;
 }
 
 }  // namespace
@@ -357,10 +364,10 @@ void Animator::applyFrame() {
 void Animator::advance(float dt) {
   if (!ready()) return;
   auto keep = graph.shared();  // events may swap the graph
-  std::vector<const AnimationEventSpec*> fired;
-  machine_->advance(dt * speed, fired);
+  auto fired = firedLists().lease();
+  machine_->advance(dt * speed, *fired);
   applyFrame();
-  runEvents(*this, fired);
+  runEvents(*this, *fired);
 }
 
 void Animator::describe(TypeBuilder<Animator>& t) {
@@ -386,7 +393,7 @@ bool ClipPlayer::ready() {
     s.name = c.name;
     s.speed = c.speed;
     if (c.clip) {
-      s.clip.frames = c.clip->frames;
+      s.clip.frames = engine::framesOf(c.clip->frames);
       s.clip.fps = c.clip->fps;
       s.clip.length = c.clip->length();
     } else {
@@ -447,11 +454,11 @@ bool ClipPlayer::setClipSpeed(std::string_view clip, float s) {
 void ClipPlayer::advance(float dt) {
   if (!playing_ || !ready()) return;
   auto keep = graph_;
-  std::vector<const AnimationEventSpec*> fired;
-  machine_->advance(dt * speed, fired);
+  auto fired = firedLists().lease();
+  machine_->advance(dt * speed, *fired);
   showFrame(*this, machine_->currentFrame());
   if (machine_->finished()) playing_ = false;
-  runEvents(*this, fired);
+  runEvents(*this, *fired);
 }
 
 void ClipPlayer::describe(TypeBuilder<ClipPlayer>& t) {

@@ -94,26 +94,26 @@ void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, b
     logWarning("audio", "{} did not start: {}", clip.file().string(), Mix_GetError());
     return;
   }
-  channelOf_[voice] = ch;
   ownerOf_[static_cast<std::size_t>(ch)] = voice;
 }
 
-void SdlAudioDevice::stop(VoiceId voice) {
-  auto it = channelOf_.find(voice);
-  if (it == channelOf_.end()) return;
-  // The channel may already carry a newer voice once this one ended by itself.
-  if (ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
-    Mix_HaltChannel(it->second);
-    ownerOf_[static_cast<std::size_t>(it->second)] = 0;
+int SdlAudioDevice::channelOf(VoiceId voice) const {
+  // A channel that has since carried a newer voice (this one ended by itself) is not its own.
+  for (std::size_t ch = 0; ch < ownerOf_.size(); ++ch) {
+    if (ownerOf_[ch] == voice) return static_cast<int>(ch);
   }
-  channelOf_.erase(it);
+  return -1;
+}
+
+void SdlAudioDevice::stop(VoiceId voice) {
+  const int ch = channelOf(voice);
+  if (ch < 0) return;
+  Mix_HaltChannel(ch);
+  ownerOf_[static_cast<std::size_t>(ch)] = 0;
 }
 
 void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
-  auto it = channelOf_.find(voice);
-  if (it != channelOf_.end() && ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
-    Mix_Volume(it->second, mixVolume(volume));
-  }
+  if (const int ch = channelOf(voice); ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }
 
 int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }

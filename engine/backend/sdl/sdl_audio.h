@@ -39,6 +39,7 @@ class SdlAudioDevice : public AudioDevice {
   SdlAudioDevice() = default;
   Mix_Chunk* chunk(const AudioClip& clip);
   int freeChannel();
+  int channelOf(VoiceId voice) const;  // the channel carrying it, or -1
   static void postMix(void* self, Uint8* stream, int length);
 
   struct ChunkDeleter {
@@ -46,8 +47,7 @@ class SdlAudioDevice : public AudioDevice {
   };
   std::map<std::filesystem::path, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
   std::map<std::filesystem::path, bool> broken_;  // files that failed to load, logged once
-  std::map<VoiceId, int> channelOf_;
-  std::vector<VoiceId> ownerOf_;  // per channel: the voice that last started there
+  std::vector<VoiceId> ownerOf_;                  // per channel: the voice that last started there (0: none since)
   int channels_ = 0;
   bool mixerInit_ = false;
   bool ownsAudioSubsystem_ = false;
