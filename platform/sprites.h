@@ -173,13 +173,33 @@ namespace detail {
 void noteCoverChanged(Renderer& renderer);
 }  // namespace detail
 
+// The value of a CoverField; a 2D one also reads as `.x` and `.y` (read only).
+template <class V>
+class CoverValue {
+ protected:
+  explicit CoverValue(V v) : value_(std::move(v)) {}
+  V value_;
+};
+template <>
+class CoverValue<Vec2> {
+ protected:
+  explicit CoverValue(Vec2 v) : value_(v) {}
+  Vec2 value_;
+
+ public:
+  const float& x = value_.x;
+  const float& y = value_.y;
+};
+
 // A renderer's field that decides what it covers: its sprite, drawn size, draw mode and flips.
 // It reads as its value; writing a different value tells the drawing system, which works the
 // renderer's bounds out again then, and only then. Write whole values (`r.size = {2, 1}`).
 template <class V>
-class CoverField {
+class CoverField : public CoverValue<V> {
+  using CoverValue<V>::value_;
+
  public:
-  CoverField(Renderer& owner, V value) : value_(std::move(value)), owner_(&owner) {}
+  CoverField(Renderer& owner, V value) : CoverValue<V>(std::move(value)), owner_(&owner) {}
   CoverField(const CoverField&) = delete;
   CoverField& operator=(const CoverField& other) { return *this = other.value_; }
   CoverField& operator=(const V& value) {
@@ -207,22 +227,35 @@ class CoverField {
       return &value_;
     }
   }
-  decltype(auto) operator*() const requires requires(const V& v) { *v; }
-  { return *value_; }
-  explicit operator bool() const requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>) {
+  decltype(auto) operator*() const
+    requires requires(const V& v) { *v; }
+  {
+    return *value_;
+  }
+  explicit operator bool() const
+    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
+  {
     return static_cast<bool>(value_);
   }
   // What a sprite reference offers.
-  auto get() const requires requires(const V& v) { v.get(); }
-  { return value_.get(); }
-  decltype(auto) path() const requires requires(const V& v) { v.path(); }
-  { return value_.path(); }
-  decltype(auto) shared() const requires requires(const V& v) { v.shared(); }
-  { return value_.shared(); }
+  auto get() const
+    requires requires(const V& v) { v.get(); }
+  {
+    return value_.get();
+  }
+  decltype(auto) path() const
+    requires requires(const V& v) { v.path(); }
+  {
+    return value_.path();
+  }
+  decltype(auto) shared() const
+    requires requires(const V& v) { v.shared(); }
+  {
+    return value_.shared();
+  }
   friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
 
  private:
-  V value_;
   Renderer* owner_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer_index.h"
 #include "platform/image_effect.h"
+#include "platform/ui.h"
 #include "platform/log.h"
 
 namespace tarvok {
@@ -297,8 +298,12 @@ void runEvents(Component& self, const std::vector<const AnimationEventSpec*>& fi
 
 void showFrame(Component& self, const SpriteRef* frame) {
   if (!frame || !*frame) return;
-  // A copy of the clip's reference: its name fits the renderer's once seen, so nothing is allocated.
-  if (auto* r = self.getComponent<SpriteRenderer>(); r && r->sprite.get() != frame->get()) r->sprite = *frame;
+  // Copies of the clip's reference: the name fits the one before once seen, so nothing is allocated.
+  if (auto* r = self.getComponent<SpriteRenderer>()) {
+    if (r->sprite.get() != frame->get()) r->sprite = *frame;
+  } else if (auto* image = self.getComponent<Image>(); image && image->sprite.get() != frame->get()) {
+    image->sprite = *frame;  // a figure on a menu screen
+  }
 }
 
 }  // namespace
