@@ -1,6 +1,7 @@
 #include "engine/audio/audio_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/log.h"
@@ -19,6 +20,7 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::mov
 }
 
 AudioSystem::~AudioSystem() {
+  if (pendingDevice_.valid()) pendingDevice_.wait();  // its device closes as the future goes
   forEachVoice([this](VoiceId id, Voice&) { device_->stop(id); });
   if (gLive == this) gLive = nullptr;
 }
@@ -64,6 +66,10 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
     device_->start(id, *v.clip, v.volume, v.loop);
     v.deviceLoops = v.loop;
   });
+}
+
+void AudioSystem::setDeviceWhenReady(std::future<std::unique_ptr<AudioDevice>> device) {
+  pendingDevice_ = std::move(device);
 }
 
 VoiceId AudioSystem::play(const AudioClipRef& clip, float volume, bool loop, bool oneShot) {
@@ -145,6 +151,10 @@ void AudioSystem::addSource(AudioSource& source) {
 void AudioSystem::removeSource(AudioSource& source) { std::erase(sources_, &source); }
 
 void AudioSystem::advance(double seconds) {
+  if (pendingDevice_.valid() && pendingDevice_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (auto device = pendingDevice_.get()) setDevice(std::move(device));
+  }
+  device_->update();
   for (Voice& v : voices_) {
     if (v.id == 0) continue;
     v.position += seconds;

@@ -2,6 +2,7 @@
 // The audio system: voices (a clip playing, with volume and loop), their clock in real time, the
 // master volume, and the --dump of what plays. Sources talk to it; it talks to the device.
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ class AudioSystem : public System {
 
   // A device that plays; null goes back to silence. Voices already playing keep their state.
   void setDevice(std::unique_ptr<AudioDevice> device);
+  // A device still being opened elsewhere (finding out there is no sound card can take a
+  // while): the game plays silent until it is ready, then goes on with it (null: stays silent).
+  void setDeviceWhenReady(std::future<std::unique_ptr<AudioDevice>> device);
   AudioDevice& device() { return *device_; }
 
   // Starts a voice; 0 for no clip. oneShot voices are listed as effects in the dump.
@@ -74,6 +78,7 @@ class AudioSystem : public System {
   void forEachVoice(F&& f);
 
   std::unique_ptr<AudioDevice> device_;
+  std::future<std::unique_ptr<AudioDevice>> pendingDevice_;
   std::vector<Voice> voices_;
   std::vector<std::uint32_t> freeSlots_;
   std::size_t voiceCount_ = 0;

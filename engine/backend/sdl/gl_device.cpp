@@ -158,6 +158,13 @@ GlDevice::Program* GlDevice::program(std::string_view shader) {
   return &programs_.find("sprite")->second;
 }
 
+void GlDevice::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+void GlDevice::adoptDecoded(const std::filesystem::path& file, SDL_Surface* rgba) {
+  if (!rgba) return;
+  decoded_[file.lexically_normal().string()].reset(rgba);
+}
+
 GLuint GlDevice::texture(int id) {
   if (id < 0) id = kWhiteTexture;
   if (static_cast<std::size_t>(id) >= textures_.size()) textures_.resize(static_cast<std::size_t>(id) + 1);
@@ -167,9 +174,15 @@ GLuint GlDevice::texture(int id) {
   if (t.id && t.version == src->version) return t.id.get();
   t.version = src->version;
   if (!src->file.empty()) {
-    SDL_Surface* loaded = IMG_Load(src->file.string().c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    SDL_Surface* rgba = nullptr;
+    if (auto it = decoded_.find(src->file.lexically_normal().string()); it != decoded_.end()) {
+      rgba = it->second.release();  // decoded once, when the atlas was read
+      decoded_.erase(it);
+    } else {
+      SDL_Surface* loaded = IMG_Load(src->file.string().c_str());
+      rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+      if (loaded) SDL_FreeSurface(loaded);
+    }
     if (!rgba) {
       logError("render", "cannot read the image {}: {}; drawing a placeholder", src->file.string(), IMG_GetError());
       static const std::uint8_t checker[16] = {255, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255, 255};

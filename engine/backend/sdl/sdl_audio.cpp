@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
 SdlAudioDevice::~SdlAudioDevice() {
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
+  for (auto& [file, decoding] : decoding_) {
+    if (Mix_Chunk* c = decoding.get().chunk) Mix_FreeChunk(c);
+  }
   chunks_.clear();  // before the device closes
   if (channels_ > 0) Mix_CloseAudio();
   if (mixerInit_) Mix_Quit();
@@ -85,8 +89,49 @@ int SdlAudioDevice::freeChannel() {
 
 void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, bool loop) {
   stop(voice);
+  if (clip.length() > kDecodeAheadSeconds && !chunks_.contains(clip.file()) && !broken_.contains(clip.file())) {
+    // Decoded on a worker; it plays from update() once ready.
+    if (!decoding_.contains(clip.file())) {
+      decoding_[clip.file()] = std::async(std::launch::async, [file = clip.file()] {
+        Decoded d;
+        d.chunk = Mix_LoadWAV(file.string().c_str());
+        if (!d.chunk) d.error = Mix_GetError();  // the worker's own error text
+        return d;
+      });
+    }
+    waiting_.push_back({voice, &clip, volume, loop});
+    return;
+  }
   Mix_Chunk* c = chunk(clip);
-  if (!c) return;
+  if (c) playNow(voice, clip, c, volume, loop);
+}
+
+bool SdlAudioDevice::settle(const std::filesystem::path& file) {
+  auto it = decoding_.find(file);
+  if (it == decoding_.end()) return true;
+  if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Decoded d = it->second.get();
+  decoding_.erase(it);
+  if (d.chunk) {
+    chunks_[file].reset(d.chunk);
+  } else {
+    logWarning("audio", "{} cannot be played: {}", file.string(), d.error);
+    broken_[file] = true;
+  }
+  return true;
+}
+
+void SdlAudioDevice::update() {
+  if (waiting_.empty()) return;
+  std::erase_if(waiting_, [this](const Waiting& w) {
+    if (!settle(w.clip->file())) return false;
+    if (auto it = chunks_.find(w.clip->file()); it != chunks_.end())
+      playNow(w.voice, *w.clip, it->second.get(), w.volume, w.loop);
+    return true;
+  });
+}
+
+void SdlAudioDevice::playNow(VoiceId voice, const AudioClip& clip, Mix_Chunk* c, float volume, bool loop) {
   const int ch = freeChannel();
   if (ch < 0) return;
   Mix_Volume(ch, mixVolume(volume));
@@ -106,6 +151,7 @@ int SdlAudioDevice::channelOf(VoiceId voice) const {
 }
 
 void SdlAudioDevice::stop(VoiceId voice) {
+  std::erase_if(waiting_, [voice](const Waiting& w) { return w.voice == voice; });
   const int ch = channelOf(voice);
   if (ch < 0) return;
   Mix_HaltChannel(ch);
@@ -113,6 +159,9 @@ void SdlAudioDevice::stop(VoiceId voice) {
 }
 
 void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
+  for (Waiting& w : waiting_) {
+    if (w.voice == voice) w.volume = volume;
+  }
   if (const int ch = channelOf(voice); ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }
 
@@ -121,7 +170,10 @@ int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
 void attachSdlAudio(Runtime& runtime) {
   AudioSystem* audio = runtime.system<AudioSystem>();
   if (!audio) return;
-  if (auto device = SdlAudioDevice::open()) audio->setDevice(std::move(device));
+  // Opened beside the loading and the first frame: finding out there is no sound card can take
+  // tens of milliseconds. Every other SDL subsystem is up by now, so none starts meanwhile.
+  audio->setDeviceWhenReady(
+      std::async(std::launch::async, []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); }));
 }
 
 }  // namespace tarvok::engine

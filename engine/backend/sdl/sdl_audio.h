@@ -6,8 +6,10 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
@@ -30,6 +32,15 @@ class SdlAudioDevice : public AudioDevice {
   void stop(VoiceId voice) override;
   void setVolume(VoiceId voice, float volume) override;
   void setMasterGain(float gain) override { gain_.store(gain, std::memory_order_relaxed); }
+  // Starts the voices whose clips have been decoded meanwhile.
+  void update() override;
+
+  // Clips longer than this are decoded on a worker thread the first time they play, and start
+  // once decoded (a few frames later), so a piece of music never holds up a frame. Shorter ones
+  // decode at once: a sound effect starts on its frame.
+  static constexpr double kDecodeAheadSeconds = 2.0;
+  // Voices waiting for their clip to be decoded.
+  std::size_t waitingVoices() const { return waiting_.size(); }
 
   int channels() const { return channels_; }
   // Channels playing now.
@@ -38,6 +49,8 @@ class SdlAudioDevice : public AudioDevice {
  private:
   SdlAudioDevice() = default;
   Mix_Chunk* chunk(const AudioClip& clip);
+  void playNow(VoiceId voice, const AudioClip& clip, Mix_Chunk* c, float volume, bool loop);
+  bool settle(const std::filesystem::path& file);  // a finished decode joins the chunks
   int freeChannel();
   int channelOf(VoiceId voice) const;  // the channel carrying it, or -1
   static void postMix(void* self, Uint8* stream, int length);
@@ -47,6 +60,18 @@ class SdlAudioDevice : public AudioDevice {
   };
   std::map<std::filesystem::path, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
   std::map<std::filesystem::path, bool> broken_;  // files that failed to load, logged once
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string error;
+  };
+  std::map<std::filesystem::path, std::future<Decoded>> decoding_;
+  struct Waiting {
+    VoiceId voice;
+    const AudioClip* clip;  // the audio system's voice holds it until it stops the voice
+    float volume;
+    bool loop;
+  };
+  std::vector<Waiting> waiting_;
   std::vector<VoiceId> ownerOf_;                  // per channel: the voice that last started there (0: none since)
   int channels_ = 0;
   bool mixerInit_ = false;

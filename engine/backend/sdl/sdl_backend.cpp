@@ -27,8 +27,9 @@ std::vector<SdlEventHandler>& eventHandlers() {
   return handlers;
 }
 
-// The opaque part of each rectangle: the bounding box of its pixels with any alpha.
-bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects) {
+// The opaque part of each rectangle: the bounding box of its pixels with any alpha. The decoded
+// image goes to the device, which makes the texture from it: each image is decoded once.
+bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects, GlDevice* device) {
   SDL_Surface* loaded = IMG_Load(image.string().c_str());
   SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
@@ -50,7 +51,11 @@ bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>
     }
     r = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
   }
-  SDL_FreeSurface(s);
+  if (device) {
+    device->adoptDecoded(image, s);
+  } else {
+    SDL_FreeSurface(s);
+  }
   return true;
 }
 
@@ -166,7 +171,9 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     break;
   }
   if (!device_) return false;
-  setOpaqueBoundsFinder(findOpaqueBounds);
+  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<glm::vec4>& rects) {
+    return findOpaqueBounds(image, rects, device);
+  });
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
   updateDrawableSize();
