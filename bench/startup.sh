@@ -5,6 +5,7 @@
 # the wall times are compared.
 #
 #   bench/startup.sh [build-folder]      (default: build; ROUNDS=15 by default)
+#   BEFORE=/path/to/an/older/tarvok bench/startup.sh   also times that binary in the same turns
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup/deps.sh
@@ -48,13 +49,18 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 ms "$bare" >/dev/null  # warm the file cache on both sides
 ms "$game" --scene "$scene" --frames 1 --data-dir "$scratch/data" >/dev/null
-: >"$scratch/game" && : >"$scratch/bare"
+: >"$scratch/game" && : >"$scratch/bare" && : >"$scratch/before"
 for _ in $(seq "$rounds"); do
   ms "$game" --scene "$scene" --frames 1 --data-dir "$scratch/data" >>"$scratch/game"
   ms "$bare" >>"$scratch/bare"
+  [ -n "${BEFORE:-}" ] && ms "$BEFORE" --scene "$scene" --frames 1 --data-dir "$scratch/data" >>"$scratch/before"
 done
 g=$(median <"$scratch/game")
 b=$(median <"$scratch/bare")
+if [ -n "${BEFORE:-}" ]; then
+  awk -v p="$(median <"$scratch/before")" -v b="$b" 'BEGIN {
+    printf "before (%s): %.1f ms: %.2fx\n", ENVIRON["BEFORE"], p / 1000, p / b }'
+fi
 awk -v g="$g" -v b="$b" -v s="$scene" 'BEGIN {
   r = g / b
   printf "start-up to exit after one frame: tarvok --scene %s %.1f ms, bare SDL + GL window %.1f ms: %.2fx %s\n",

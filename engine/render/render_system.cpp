@@ -233,6 +233,7 @@ int RenderSystem::materialIndex(DrawList& out, const Material* m) {
 }
 
 void RenderSystem::buildDrawList(DrawList& out) {
+  finishAtlasReads();  // the sprites' opaque parts, and the pixels for the device
   out.clear();
   materialSlots_.clear();
   if (device_) RenderAccess::pictureSize() = device_->pictureSize();

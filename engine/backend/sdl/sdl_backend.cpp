@@ -27,9 +27,11 @@ std::vector<SdlEventHandler>& eventHandlers() {
   return handlers;
 }
 
-// The opaque part of each rectangle: the bounding box of its pixels with any alpha. The decoded
-// image goes to the device, which makes the texture from it: each image is decoded once.
-bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects, GlDevice* device) {
+// The opaque part of each rectangle: the bounding box of its pixels with any alpha (on a worker
+// thread). The decoded image goes to the device afterwards, which makes the texture from it:
+// each image is decoded once.
+bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects, GlDevice* device,
+                      std::function<void()>& onMainLoop) {
   SDL_Surface* loaded = IMG_Load(image.string().c_str());
   SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
@@ -52,7 +54,7 @@ bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>
     r = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
   }
   if (device) {
-    device->adoptDecoded(image, s);
+    onMainLoop = [device, image, s] { device->adoptDecoded(image, s); };
   } else {
     SDL_FreeSurface(s);
   }
@@ -171,8 +173,9 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     break;
   }
   if (!device_) return false;
-  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<glm::vec4>& rects) {
-    return findOpaqueBounds(image, rects, device);
+  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<glm::vec4>& rects,
+                                                 std::function<void()>& onMainLoop) {
+    return findOpaqueBounds(image, rects, device, onMainLoop);
   });
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
