@@ -46,6 +46,7 @@ ms() {
   echo $(((t1 - t0) / 1000))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+fastest() { sort -n | head -1; }
 
 ms "$bare" >/dev/null  # warm the file cache on both sides
 ms "$game" --scene "$scene" --frames 1 --data-dir "$scratch/data" >/dev/null
@@ -57,10 +58,14 @@ for _ in $(seq "$rounds"); do
 done
 g=$(median <"$scratch/game")
 b=$(median <"$scratch/bare")
+# The fastest runs too: on a shared machine they show the cost with the least waiting in it.
+gf=$(fastest <"$scratch/game")
+bf=$(fastest <"$scratch/bare")
 if [ -n "${BEFORE:-}" ]; then
-  awk -v p="$(median <"$scratch/before")" -v b="$b" 'BEGIN {
-    printf "before (%s): %.1f ms: %.2fx\n", ENVIRON["BEFORE"], p / 1000, p / b }'
+  awk -v p="$(median <"$scratch/before")" -v pf="$(fastest <"$scratch/before")" -v b="$b" -v bf="$bf" 'BEGIN {
+    printf "before (%s): median %.1f ms (%.2fx), fastest %.1f ms (%.2fx)\n", ENVIRON["BEFORE"], p / 1000, p / b, pf / 1000, pf / bf }'
 fi
+awk -v g="$gf" -v b="$bf" 'BEGIN { printf "fastest runs: tarvok %.1f ms, bare %.1f ms: %.2fx\n", g / 1000, b / 1000, g / b }'
 awk -v g="$g" -v b="$b" -v s="$scene" 'BEGIN {
   r = g / b
   printf "start-up to exit after one frame: tarvok --scene %s %.1f ms, bare SDL + GL window %.1f ms: %.2fx %s\n",

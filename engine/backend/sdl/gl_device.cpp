@@ -79,8 +79,10 @@ Letterbox letterbox(int w, int h) {
 GlDevice::GlDevice(bool es) : es_(es) {}
 GlDevice::~GlDevice() = default;
 
-bool GlDevice::init(std::string& error) {
+GlDevice::Program* GlDevice::builtIn(std::string_view shader) {
+  if (auto it = programs_.find(shader); it != programs_.end()) return &it->second;
   for (const gl::ShaderSource& src : gl::builtInShaders()) {
+    if (src.name != shader) continue;
     Program p;
     p.fullScreen = src.fullScreen;
     std::string log;
@@ -109,9 +111,15 @@ bool GlDevice::init(std::string& error) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     if (!p.ok) logWarning("render", "shader \"{}\" is not supported here: {}", src.name, log);
-    programs_.emplace(src.name, std::move(p));
+    return &programs_.emplace(src.name, std::move(p)).first->second;
   }
-  if (!programs_["sprite"].ok) {
+  return nullptr;
+}
+
+bool GlDevice::init(std::string& error) {
+  // The other built-in programs compile when first used or asked about: start-up compiles only
+  // what every frame draws with.
+  if (!builtIn("sprite")->ok) {
     error = "the sprite shader does not compile on this OpenGL";
     return false;
   }
@@ -144,13 +152,12 @@ Vec2 GlDevice::pictureSize() const {
 }
 
 bool GlDevice::shaderSupported(std::string_view shader) {
-  auto it = programs_.find(shader);
-  return it != programs_.end() && it->second.ok;
+  const Program* p = builtIn(shader);
+  return p && p->ok;
 }
 
 GlDevice::Program* GlDevice::program(std::string_view shader) {
-  auto it = programs_.find(shader);
-  if (it != programs_.end() && it->second.ok) return &it->second;
+  if (Program* p = builtIn(shader); p && p->ok) return p;
   if (std::find(warned_.begin(), warned_.end(), shader) == warned_.end()) {
     warned_.emplace_back(shader);
     logWarning("render", "unknown or unsupported shader \"{}\"; drawing with \"sprite\"", shader);
@@ -339,8 +346,8 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     const MaterialSnapshot& m = list.materials[static_cast<std::size_t>(list.imageEffect)];
-    auto it = programs_.find(m.shader);
-    Program* p = it != programs_.end() && it->second.ok && it->second.fullScreen ? &it->second : &programs_["copy"];
+    Program* p = builtIn(m.shader);
+    if (!p || !p->ok || !p->fullScreen) p = builtIn("copy");
     glDisable(GL_BLEND);
     glUseProgram(p->id.get());
     if (p->mainTex >= 0) glUniform1i(p->mainTex, 0);

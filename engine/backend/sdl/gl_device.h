@@ -95,6 +95,8 @@ class GlDevice final : public RenderDevice {
     int width = 0, height = 0;
   };
 
+  // A built-in program, compiled on first use; null for a name that is not built in.
+  Program* builtIn(std::string_view shader);
   Program* program(std::string_view shader);
   GLuint texture(int id);
   bool ensureTarget(Target& t, int width, int height);

@@ -167,13 +167,13 @@ void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
 
 int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
 
-void attachSdlAudio(Runtime& runtime) {
-  AudioSystem* audio = runtime.system<AudioSystem>();
-  if (!audio) return;
-  // Opened beside the loading and the first frame: finding out there is no sound card can take
-  // tens of milliseconds. Every other SDL subsystem is up by now, so none starts meanwhile.
-  audio->setDeviceWhenReady(
-      std::async(std::launch::async, []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); }));
+std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync() {
+  return std::async(std::launch::async, []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
+}
+
+void attachSdlAudio(Runtime& runtime, std::future<std::unique_ptr<AudioDevice>> device) {
+  if (AudioSystem* audio = runtime.system<AudioSystem>(); audio && device.valid())
+    audio->setDeviceWhenReady(std::move(device));
 }
 
 }  // namespace tarvok::engine

@@ -80,8 +80,12 @@ class SdlAudioDevice : public AudioDevice {
   std::atomic<float> gain_{1.0f};
 };
 
-// Gives the running game's audio system the SDL device (the window backend calls this from
-// attach). Without a device the game goes on silent.
-void attachSdlAudio(Runtime& runtime);
+// Opens the SDL device on a worker thread: finding out there is no sound card can take tens of
+// milliseconds, spent beside the window's creation and the loading. Call it once every other
+// SDL subsystem is up (SDL's subsystem bookkeeping is not shared safely between threads).
+std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync();
+// Gives the running game's audio system that device once it is ready (the window backend calls
+// this from attach). Without a device the game goes on silent.
+void attachSdlAudio(Runtime& runtime, std::future<std::unique_ptr<AudioDevice>> device);
 
 }  // namespace tarvok::engine

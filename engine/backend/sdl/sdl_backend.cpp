@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <vector>
 
 #include "engine/backend/sdl/gl_device.h"
@@ -115,6 +116,7 @@ class SdlBackend final : public Backend {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<void, ContextDeleter> context_;
   std::unique_ptr<GlDevice> device_;
+  std::future<std::unique_ptr<AudioDevice>> audio_;  // being opened until attach hands it over
   Runtime* runtime_ = nullptr;
   std::uint64_t lastCounter_ = 0;
   std::uint64_t presentCounter_ = 0;
@@ -134,6 +136,9 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   library_.video = true;
   library_.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
   if (!library_.image) logWarning("render", "PNG support is missing: {}", IMG_GetError());
+  initSdlInput();  // without gamepads the game still runs on keyboard and touch
+  // The last subsystem: the sound device opens on a worker while the window is made.
+  audio_ = openSdlAudioAsync();
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -177,7 +182,6 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
                                                  std::function<void()>& onMainLoop) {
     return findOpaqueBounds(image, rects, device, onMainLoop);
   });
-  initSdlInput();  // without gamepads the game still runs on keyboard and touch
   SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
   updateDrawableSize();
   lastCounter_ = SDL_GetPerformanceCounter();
@@ -197,7 +201,7 @@ RenderSystem* SdlBackend::renderSystem() const {
 
 void SdlBackend::attach(Runtime& runtime) {
   runtime_ = &runtime;
-  attachSdlAudio(runtime);
+  attachSdlAudio(runtime, std::move(audio_));
   // SDL starts the desktop's opener directly, without a shell.
   runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
   if (RenderSystem* rs = renderSystem()) {
