@@ -70,22 +70,22 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 p) {
     if (p == localPosition_) return;
+    changing();
     localPosition_ = p;
-    changed();
   }
   Quat localRotation() const { return localRotation_; }
   void setLocalRotation(const Quat& q) {
     if (q == localRotation_) return;
+    changing();
     localRotation_ = q;
-    changed();
   }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s) {
     if (s == localScale_) return;
+    changing();
     localScale_ = s;
-    changed();
   }
 
   // World placement, derived from the parents.
@@ -126,11 +126,14 @@ class Transform {
   friend class engine::HostAccess;
   friend void detail::noteTransformChanged(Transform& t);
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
-  // Every change of the placement or the parent passes here, so that the engine's watchers
-  // (drawing, physics) look only at what moved.
-  void changed() {
-    if (watched_ != detail::transformWatchers) detail::noteTransformChanged(*this);
+  // Every change of the placement comes here first, while the old placement can still be read.
+  // Only transforms an engine system keeps state for, any change while the fixed steps run
+  // (smooth drawing records those), or the first change since a change watcher last looked
+  // (engine/host/transform_watch.h: the drawing system's bounds) go further.
+  void changing() {
+    if (watch_ != 0 || recordingMoves_ || journaled_ != detail::transformWatchers) noteChange();
   }
+  void noteChange(bool placement = true);
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -138,7 +141,10 @@ class Transform {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
-  std::uint8_t watched_ = 0;  // the watchers that have it on their list of changes
+  std::uint8_t watch_ = 0;   // watched by an engine system, listed as changed (HostAccess::watch)
+  std::uint8_t moving_ = 0;  // smooth drawing keeps a record of this transform
+  static inline bool recordingMoves_ = false;
+  std::uint8_t journaled_ = 0;  // the change watchers that have it listed (transform_watch.h)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -295,7 +301,11 @@ class SceneObject : public Tracked {
   bool compareTag(const TagName& tag) const;
   // Layer index into the collision layer table (see layerNamed); 0 is "Default".
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_.watch_ != 0) transform_.noteChange(false);
+  }
   bool onLayer(const LayerName& layer) const;
 
   bool activeSelf() const { return activeSelf_; }

@@ -67,6 +67,7 @@ void callBindings(const std::vector<MethodBinding>& bindings);
 // read from and written to the transform's local position.
 class RectTransform : public Component {
  public:
+  ~RectTransform() override;
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -95,6 +96,7 @@ class RectTransform : public Component {
   void applyPending() const;
   mutable Vec2 pendingAnchored_{0, 0};
   mutable bool pending_ = false;
+  bool listedPending_ = false;  // on the UI system's list of rects still to place
 };
 
 // The root of a screen-space UI. Its own rect is the reference layout; the UI system scales and
@@ -363,6 +365,8 @@ class Slider : public Selectable {
 // Places its active children side by side from the left, each as wide as its rect.
 class HorizontalLayoutGroup : public Component {
  public:
+  HorizontalLayoutGroup();
+  ~HorizontalLayoutGroup() override;
   float spacing = 0;
   float paddingLeft = 0;
   static void describe(TypeBuilder<HorizontalLayoutGroup>& t);

@@ -33,6 +33,23 @@ Vec3 Transform::position() const {
   return Vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1));
 }
 
+void Transform::noteChange(bool placement) {
+  if (journaled_ != detail::transformWatchers) detail::noteTransformChanged(*this);
+  if (watch_ == 0 && !recordingMoves_) return;
+  Runtime::Impl& impl = HostAccess::runtime(*owner_).impl();
+  if (placement && recordingMoves_ && !moving_) impl.motion.note(*this);
+  if ((watch_ & HostAccess::kWatched) && !(watch_ & HostAccess::kListed)) {
+    watch_ |= HostAccess::kListed;
+    impl.changedTransforms.push_back(this);
+  }
+}
+
+void HostAccess::watch(Transform& t) {
+  for (Transform* p = &t; p && !(p->watch_ & kWatched); p = p->parent_) p->watch_ |= kWatched;
+}
+
+std::vector<Transform*>& HostAccess::changedTransforms(Runtime& runtime) { return runtime.impl().changedTransforms; }
+
 void Transform::setPosition(Vec3 world) {
   setLocalPosition(parent_ ? Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world);
 }
@@ -80,6 +97,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
     // An object joins its new parent's scene (a child of a persistent object is persistent too).
     HostAccess::moveToScene(*owner_, parent->object().scene());
   }
+  changing();
   const bool wasActive = owner_->activeInHierarchy();
   const Vec3 worldPos = position();
   const Quat worldRot = rotation();
@@ -87,7 +105,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  changed();
+  if ((watch_ & HostAccess::kWatched) && parent_) HostAccess::watch(*parent_);  // its new parents watch it too
   if (keepWorldPlacement) {
     setPosition(worldPos);
     setRotation(worldRot);
@@ -249,7 +267,13 @@ void Component::stopAllRoutines() {
 
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  if (transform_.moving_ || (transform_.watch_ & HostAccess::kListed)) {
+    Runtime::Impl& impl = HostAccess::runtime(*this).impl();
+    if (transform_.moving_) impl.motion.forget(transform_);
+    if (transform_.watch_ & HostAccess::kListed) std::erase(impl.changedTransforms, &transform_);
+  }
+}
 
 bool SceneObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent()) {

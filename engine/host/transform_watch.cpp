@@ -16,12 +16,12 @@ std::array<engine::TransformWatch*, 8> gWatchers{};
 }  // namespace
 
 void detail::noteTransformChanged(Transform& t) {
-  const std::uint8_t missing = static_cast<std::uint8_t>(transformWatchers & ~t.watched_);
+  const std::uint8_t missing = static_cast<std::uint8_t>(transformWatchers & ~t.journaled_);
   for (std::size_t i = 0; i < gWatchers.size(); ++i) {
     const auto bit = static_cast<std::uint8_t>(1u << i);
     if (!(missing & bit)) continue;
     gWatchers[i]->changed_.push_back({&t, t.lifeToken()});
-    t.watched_ |= bit;
+    t.journaled_ |= bit;
   }
 }
 
@@ -49,7 +49,7 @@ TransformWatch::~TransformWatch() {
   }
 }
 
-void TransformWatch::release(Transform& t) { HostAccess::watched(t) &= static_cast<std::uint8_t>(~bit_); }
+void TransformWatch::release(Transform& t) { HostAccess::journaled(t) &= static_cast<std::uint8_t>(~bit_); }
 
 }  // namespace engine
 }  // namespace tarvok

@@ -10,6 +10,8 @@ namespace tarvok::engine {
 class UiAccess {
  public:
   static void applyPending(const RectTransform& r) { r.applyPending(); }
+  static bool pending(const RectTransform& r) { return r.pending_; }
+  static bool& listedPending(RectTransform& r) { return r.listedPending_; }
   static MoveDirection& heldDir(UIInputModule& m) { return m.heldDir_; }
   static float& heldTime(UIInputModule& m) { return m.heldTime_; }
   static int& repeats(UIInputModule& m) { return m.repeats_; }
@@ -25,6 +27,9 @@ struct UiRosters {
   Roster<Typewriter> typewriters;
   Roster<Label> labels;
   Roster<LeaderboardsScreen> leaderboardsScreens;
+  Roster<HorizontalLayoutGroup> layoutGroups;
+  // Rects with an anchored position loaded but not applied yet (see placeCanvas).
+  std::vector<RectTransform*> pendingRects;
 };
 UiRosters& uiRosters();
 

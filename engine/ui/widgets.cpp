@@ -40,6 +40,10 @@ void setUiPictureSize(Vec2 size) { gPicture = size; }
 }  // namespace engine
 
 // ---------------------------------------------------------------------------------------------
+RectTransform::~RectTransform() {
+  if (listedPending_) std::erase(engine::uiRosters().pendingRects, this);
+}
+
 RectTransform* RectTransform::parentRect() const {
   Transform* p = transform().parent();
   return p ? p->object().getComponent<RectTransform>() : nullptr;
@@ -113,6 +117,10 @@ void RectTransform::describe(TypeBuilder<RectTransform>& t) {
       [](RectTransform& r, Vec2 p) {
         r.pendingAnchored_ = p;
         r.pending_ = true;
+        if (!r.listedPending_) {
+          r.listedPending_ = true;
+          engine::uiRosters().pendingRects.push_back(&r);
+        }
       });
 }
 
@@ -139,32 +147,41 @@ void placeCanvas(Canvas& canvas) {
   const Vec2 pic = uiPictureSize();
   const float s = canvas.scaleFactor();
   Transform& t = canvas.transform();
-  if (!t.parent()) {
-    t.setLocalPosition({pic.x * 0.5f, pic.y * 0.5f, 0});
-    t.setLocalRotation(Quat(1, 0, 0, 0));
+  // A canvas at the root, or under a plain object (a level frame grouping its canvases), fills the
+  // picture; one inside another canvas's rect is laid out by that rect.
+  if (!t.parent() || !t.parent()->object().getComponent<RectTransform>()) {
+    t.setPosition({pic.x * 0.5f, pic.y * 0.5f, 0});
+    t.setRotation(Quat(1, 0, 0, 0));
     t.setLocalScale({s, s, s});
   }
   // Loaded anchored positions, also of inactive widgets, once their parents exist.
-  std::vector<Transform*> stack{&t};
-  while (!stack.empty()) {
-    Transform* cur = stack.back();
-    stack.pop_back();
-    if (auto* r = cur->object().getComponent<RectTransform>()) UiAccess::applyPending(*r);
-    if (auto* g = cur->object().getComponent<HorizontalLayoutGroup>(); g && g->isActiveAndEnabled()) {
-      float x = g->paddingLeft;
-      const auto* pr = cur->object().getComponent<RectTransform>();
-      const float left = pr ? pr->rectMin().x : 0;
-      for (Transform* c : cur->children()) {
-        auto* cr = c->object().getComponent<RectTransform>();
-        if (!cr || !c->object().activeSelf()) continue;
-        const float w = cr->size().x;
-        const Vec3 lp = c->localPosition();
-        c->setLocalPosition({left + x + cr->pivot.x * w, lp.y, lp.z});
-        x += w + g->spacing;
-      }
+  auto& pending = uiRosters().pendingRects;
+  if (!pending.empty()) {
+    for (std::size_t i = 0; i < pending.size(); ++i) {  // placing one may make its parent's rect
+      RectTransform* r = pending[i];
+      if (UiAccess::pending(*r) && r->transform().isChildOf(t)) UiAccess::applyPending(*r);
     }
-    for (auto it = cur->children().rbegin(); it != cur->children().rend(); ++it) stack.push_back(*it);
+    std::erase_if(pending, [](RectTransform* r) {
+      if (UiAccess::pending(*r)) return false;
+      UiAccess::listedPending(*r) = false;
+      return true;
+    });
   }
+  // Layout groups lay out their children along x.
+  uiRosters().layoutGroups.forEach([&](HorizontalLayoutGroup& g) {
+    if (!g.enabled() || !g.transform().isChildOf(t)) return;
+    float x = g.paddingLeft;
+    const auto* pr = g.getComponent<RectTransform>();
+    const float left = pr ? pr->rectMin().x : 0;
+    for (Transform* c : g.transform().children()) {
+      auto* cr = c->object().getComponent<RectTransform>();
+      if (!cr || !c->object().activeSelf()) continue;
+      const float w = cr->size().x;
+      const Vec3 lp = c->localPosition();
+      c->setLocalPosition({left + x + cr->pivot.x * w, lp.y, lp.z});
+      x += w + g.spacing;
+    }
+  });
 }
 
 UiRosters& uiRosters() {
@@ -563,6 +580,9 @@ void Slider::describe(TypeBuilder<Slider>& t) {
   t.field("value", &Slider::value_);
   t.field("onValueChanged", &Slider::onValueChangedMethods);
 }
+
+HorizontalLayoutGroup::HorizontalLayoutGroup() { engine::uiRosters().layoutGroups.join(*this); }
+HorizontalLayoutGroup::~HorizontalLayoutGroup() { engine::uiRosters().layoutGroups.leave(*this); }
 
 void HorizontalLayoutGroup::describe(TypeBuilder<HorizontalLayoutGroup>& t) { TARVOK_FIELDS(t, spacing, paddingLeft); }
 
