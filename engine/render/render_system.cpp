@@ -6,6 +6,7 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/host/host_access.h"
+#include "engine/host/motion.h"
 #include "engine/render/animator_graph.h"
 #include "engine/render/atlas.h"
 #include "engine/render/full_screen_pass.h"
@@ -290,7 +291,12 @@ void RenderSystem::buildDrawList(DrawList& out) {
     index.refresh();
     drawn_.clear();
     const std::uint32_t stamp = index.nextStamp();
-    index.query(&view, 1, stamp, drawn_);
+    // Bounds are the stepped placements', the picture shows smoothed ones up to a jump apart:
+    // what lies that close outside the view is drawn too (and clipped).
+    Bounds2 near = view;
+    near.min -= Vec2(MotionSmoothing::kJump);
+    near.max += Vec2(MotionSmoothing::kJump);
+    index.query(&near, 1, stamp, drawn_);
     for (Renderer* r : index.unculled()) {
       if (!index.seenIn(*r, stamp)) drawn_.push_back(r);
     }

@@ -92,6 +92,7 @@ TEST_F(Visibility, ARendererMovedByItsParentOrANewParentIsSeenWhereItIs) {
   EXPECT_TRUE(renderer("Member").isVisible());
   // A new parent far away takes it along.
   findObject("Member")->transform().setParent(&findObject("Strip")->transform(), false);
+  findObject("Member")->transform().setLocalPosition({5, 0, 0});  // at x = -25
   rt.frames(1);
   EXPECT_FALSE(renderer("Member").isVisible());
   EXPECT_FALSE(drawn("Member"));
