@@ -62,6 +62,7 @@ std::string scaledStreet(int copies) {
 
 struct TestStreet {
   fs::path file;
+  fs::path dataDir;
   std::unique_ptr<engine::Runtime> runtime;
   long frames = 0;
   bool running = false;
@@ -75,7 +76,8 @@ struct TestStreet {
     engine::RuntimeConfig config;
     config.contentRoot = TARVOK_BENCH_CONTENT;
     config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    config.dataDir = fs::temp_directory_path() / ("tarvok-bench-test-street-data-" + tag);
+    dataDir = fs::temp_directory_path() / ("tarvok-bench-test-street-data-" + tag);
+    config.dataDir = dataDir;
     runtime = std::make_unique<engine::Runtime>(config);
     engine::installEngine(*runtime);
     if (auto error = runtime->loadSceneFileNow(file)) {
@@ -89,6 +91,7 @@ struct TestStreet {
     runtime.reset();
     std::error_code ec;
     fs::remove(file, ec);
+    fs::remove_all(dataDir, ec);
   }
 
   // Running: right for 1.5 s, then left for 1.5 s, on the first ground.
