@@ -84,7 +84,8 @@ struct TestStreet {
       std::fprintf(stderr, "bench_test_street: %s\n", error->c_str());
       std::exit(1);
     }
-    // The drop-in opening, landing and two laps, so that every list has reached its size.
+    // The opening dialogue (closed with the cancel key, as a player would), the drop-in landing
+    // and two laps, so that every list has reached its size.
     for (int i = 0; i < 600; ++i) frame();
   }
   ~TestStreet() {
@@ -98,6 +99,7 @@ struct TestStreet {
   void frame() {
     engine::InputState& in = runtime->input();
     in.beginFrame();
+    engine::InputState::press(in.keys["escape"], frames == 50 || frames == 80);  // the dialogue and its popup
     in.actionAxes["Move Horizontal"] = running ? (frames % 180 < 90 ? 1.0f : -1.0f) : 0.0f;
     runtime->frame(kFrame);
     ++frames;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/game_types.h"
@@ -36,9 +37,12 @@ struct ShippedRuntime {
   void frame(float run = 0) {
     engine::InputState& in = runtime->input();
     in.beginFrame();
+    ++frames;
+    engine::InputState::press(in.keys["escape"], frames == 50 || frames == 80);  // the opening dialogue
     in.actionAxes["Move Horizontal"] = run;
     runtime->frame(1.0f / 60.0f);
   }
+  long frames = 0;
 };
 
 TEST(SteadyFrames, TheTestStreetAllocatesNothingStandingOrRunning) {
@@ -57,9 +61,17 @@ TEST(SteadyFrames, TheTestStreetAllocatesNothingStandingOrRunning) {
   };
   lap();
   lap();
+  Transform& hero = findObject("Hero")->transform();
+  const float start = hero.position().x;
+  float furthest = start;
   AllocationScope running;
-  lap();
+  for (int i = 0; i < 90; ++i) {
+    rt.frame(1);
+    furthest = std::max(furthest, hero.position().x);
+  }
+  for (int i = 0; i < 90; ++i) rt.frame(-1);
   EXPECT_EQ(running.count(), 0u) << "running";
+  EXPECT_GT(furthest - start, 3.0f) << "he ran";
 }
 
 // Swings its object across the right edge of the view every 20 frames and plays a one-shot
