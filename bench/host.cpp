@@ -40,13 +40,19 @@ class Ticker : public Component {
 };
 
 fs::path benchFolder() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("tarvok-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(d / "content" / "scenes");
-    std::ofstream(d / "content" / "layers.json") << R"({"layers": ["Default", "Floor"]})";
-    return d;
-  }();
-  return dir;
+  // Removed when the program ends, so that runs do not pile up in the temporary folder.
+  static const struct Folder {
+    fs::path path;
+    Folder() : path(fs::temp_directory_path() / ("tarvok-bench-" + std::to_string(std::random_device{}()))) {
+      fs::create_directories(path / "content" / "scenes");
+      std::ofstream(path / "content" / "layers.json") << R"({"layers": ["Default", "Floor"]})";
+    }
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } folder;
+  return folder.path;
 }
 
 std::unique_ptr<engine::Runtime> makeRuntime() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -51,6 +52,13 @@ namespace engine {
 class HostAccess;  // the engine's door into the private state below
 class Runtime;
 }  // namespace engine
+
+class Transform;
+namespace detail {
+// The engine's watchers of transform changes, one bit each (engine/host/transform_watch.h).
+extern std::uint8_t transformWatchers;
+void noteTransformChanged(Transform& t);
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Transform: placement of a scene object relative to its parent.
@@ -116,13 +124,14 @@ class Transform {
  private:
   friend class SceneObject;
   friend class engine::HostAccess;
+  friend void detail::noteTransformChanged(Transform& t);
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
-
   // Every change of the placement comes here first, while the old placement can still be read.
-  // Only transforms an engine system keeps state for, or any change while the fixed steps run
-  // (smooth drawing records those), go further.
+  // Only transforms an engine system keeps state for, any change while the fixed steps run
+  // (smooth drawing records those), or the first change since a change watcher last looked
+  // (engine/host/transform_watch.h: the drawing system's bounds) go further.
   void changing() {
-    if (watch_ != 0 || recordingMoves_) noteChange();
+    if (watch_ != 0 || recordingMoves_ || journaled_ != detail::transformWatchers) noteChange();
   }
   void noteChange(bool placement = true);
 
@@ -135,6 +144,7 @@ class Transform {
   std::uint8_t watch_ = 0;   // watched by an engine system, listed as changed (HostAccess::watch)
   std::uint8_t moving_ = 0;  // smooth drawing keeps a record of this transform
   static inline bool recordingMoves_ = false;
+  std::uint8_t journaled_ = 0;  // the change watchers that have it listed (transform_watch.h)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -208,6 +218,31 @@ class Component : public Tracked {
   RoutineHandle startRoutine(RoutineStep step);
   void stopAllRoutines();
 
+  // The callback moments a component type overrides, found when the type is compiled: the
+  // runtime keeps only those components in its tick lists and calls only those on visibility.
+  enum Overrides : std::uint8_t {
+    kOverridesFrameTick = 1,
+    kOverridesPhysicsTick = 2,
+    kOverridesVisibility = 4,  // onBecameVisible or onBecameInvisible
+    kOverridesAll = 0xff,      // what a type of unknown make is taken to do
+  };
+  template <class T>
+  static constexpr std::uint8_t overridesOf() {
+    // Named through T, a callback T does not override is Component's own (and accessible here);
+    // an override is T's, whether it is public or not.
+    constexpr bool frame = !requires { requires std::is_same_v<decltype(&T::frameTick), void (Component::*)()>; };
+    constexpr bool physics = !requires { requires std::is_same_v<decltype(&T::physicsTick), void (Component::*)()>; };
+    constexpr bool visible = !requires {
+      requires std::is_same_v<decltype(&T::onBecameVisible), void (Component::*)()>;
+    };
+    constexpr bool invisible = !requires {
+      requires std::is_same_v<decltype(&T::onBecameInvisible), void (Component::*)()>;
+    };
+    return static_cast<std::uint8_t>((frame ? kOverridesFrameTick : 0) | (physics ? kOverridesPhysicsTick : 0) |
+                                     (visible || invisible ? kOverridesVisibility : 0));
+  }
+  std::uint8_t overrides() const { return overrides_; }
+
  protected:
   // Callback moments; see docs/runtime.md for their exact order.
   virtual void onCreate() {}
@@ -239,7 +274,12 @@ class Component : public Tracked {
 
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::size_t slot_ = 0;  // place in the runtime's creation-ordered list
+  std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
+  std::uint64_t serial_ = 0;  // creation order, for good
+  std::uint8_t overrides_ = kOverridesAll;
+  std::uint8_t role_ = 0;        // what the engine's systems know it as (a renderer...), 0: nothing
+  bool inFrameTicks_ = false;    // in the runtime's list of frame ticks
+  bool inPhysicsTicks_ = false;  // in the runtime's list of physics ticks
   bool enabled_ = true;
   bool created_ = false;     // onCreate has run
   bool live_ = false;        // onEnable has run and onDisable has not
@@ -282,7 +322,7 @@ class SceneObject : public Tracked {
 
   template <class T>
   T* addComponent() {
-    return static_cast<T*>(attach(std::make_unique<T>(), std::type_index(typeid(T))));
+    return static_cast<T*>(attach(std::make_unique<T>(), std::type_index(typeid(T)), Component::overridesOf<T>()));
   }
   // By registered type name; null (and a log line) when the name is unknown.
   Component* addComponent(std::string_view typeName);
@@ -335,7 +375,7 @@ class SceneObject : public Tracked {
   friend class engine::HostAccess;
   friend class Transform;
   SceneObject(Scene& scene, std::string name);
-  Component* attach(std::unique_ptr<Component> component, std::type_index type);
+  Component* attach(std::unique_ptr<Component> component, std::type_index type, std::uint8_t overrides);
   // Calls f on this object and its descendants until f returns false.
   bool visit(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const;
 

@@ -126,6 +126,7 @@ struct TypeInfo {
   TypeKind kind = TypeKind::Component;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> createComponent;
+  std::uint8_t overrides = Component::kOverridesAll;  // of a component type: Component::overridesOf
   std::function<std::unique_ptr<SharedAsset>()> createAsset;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -244,6 +245,7 @@ class TypeRegistry {
   requires std::derived_from<T, Component> TypeRegistry& component(std::string name) {
     TypeInfo& info = add(std::move(name), TypeKind::Component, typeid(T));
     info.createComponent = [] { return std::make_unique<T>(); };
+    info.overrides = Component::overridesOf<T>();
     TypeBuilder<T> b(info);
     T::describe(b);
     return *this;

@@ -167,6 +167,108 @@ struct Bounds2 {
   }
 };
 
+class Renderer;
+namespace detail {
+// Tells the drawing system that what a renderer covers has changed.
+void noteCoverChanged(Renderer& renderer);
+}  // namespace detail
+
+// The value of a CoverField; a 2D one also reads as `.x` and `.y` (read only).
+template <class V>
+class CoverValue {
+ protected:
+  explicit CoverValue(V v) : value_(std::move(v)) {}
+  V value_;
+};
+template <>
+class CoverValue<Vec2> {
+ protected:
+  explicit CoverValue(Vec2 v) : value_(v) {}
+  Vec2 value_;
+
+ public:
+  const float& x = value_.x;
+  const float& y = value_.y;
+};
+
+// A renderer's field that decides what it covers: its sprite, drawn size, draw mode and flips.
+// It reads as its value; writing a different value tells the drawing system, which works the
+// renderer's bounds out again then, and only then. Write whole values (`r.size = {2, 1}`).
+template <class V>
+class CoverField : public CoverValue<V> {
+  using CoverValue<V>::value_;
+
+ public:
+  CoverField(Renderer& owner, V value) : CoverValue<V>(std::move(value)), owner_(&owner) {}
+  CoverField(const CoverField&) = delete;
+  CoverField& operator=(const CoverField& other) { return *this = other.value_; }
+  CoverField& operator=(const V& value) {
+    if (!(value == value_)) {
+      value_ = value;  // a copy into the old value keeps its storage (a sprite's name)
+      detail::noteCoverChanged(*owner_);
+    }
+    return *this;
+  }
+  CoverField& operator=(V&& value) {
+    if (!(value == value_)) {
+      value_ = std::move(value);
+      detail::noteCoverChanged(*owner_);
+    }
+    return *this;
+  }
+
+  const V& value() const { return value_; }
+  operator const V&() const { return value_; }  // NOLINT: reads as the value on purpose
+  // Member access, through to the resource for a sprite (`r.sprite->rect`).
+  decltype(auto) operator->() const {
+    if constexpr (requires { value_.operator->(); }) {
+      return value_.operator->();
+    } else {
+      return &value_;
+    }
+  }
+  decltype(auto) operator*() const
+    requires requires(const V& v) { *v; }
+  {
+    return *value_;
+  }
+  explicit operator bool() const
+    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
+  {
+    return static_cast<bool>(value_);
+  }
+  // What a sprite reference offers.
+  auto get() const
+    requires requires(const V& v) { v.get(); }
+  {
+    return value_.get();
+  }
+  decltype(auto) path() const
+    requires requires(const V& v) { v.path(); }
+  {
+    return value_.path();
+  }
+  decltype(auto) shared() const
+    requires requires(const V& v) { v.shared(); }
+  {
+    return value_.shared();
+  }
+  friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
+
+ private:
+  Renderer* owner_;
+};
+
+template <class V>
+struct FieldTraits<CoverField<V>> {
+  static void load(const Json& j, CoverField<V>& v, LoadContext& ctx) {
+    V value = v.value();
+    FieldTraits<V>::load(j, value, ctx);
+    v = std::move(value);
+  }
+  static Json dump(const CoverField<V>& v) { return FieldTraits<V>::dump(v.value()); }
+};
+
 // Something the drawing system sorts and whose visibility it follows.
 class Renderer : public Component {
  public:
@@ -181,7 +283,7 @@ class Renderer : public Component {
 
  protected:
   enum class Kind : std::uint8_t { Sprite, Mask, Particles };
-  explicit Renderer(Kind kind) : kind_(kind) {}
+  explicit Renderer(Kind kind);
   void onEnable() override;
   void onDisable() override;
 
@@ -189,6 +291,7 @@ class Renderer : public Component {
   friend class engine::RenderAccess;
   std::size_t slot_ = static_cast<std::size_t>(-1);
   std::uint64_t serial_ = 0;
+  std::uint32_t indexId_ = static_cast<std::uint32_t>(-1);  // in the drawing system's spatial index
   Kind kind_;
   bool visible_ = false;
 };
@@ -196,13 +299,13 @@ class Renderer : public Component {
 class SpriteRenderer : public Renderer {
  public:
   SpriteRenderer() : Renderer(Kind::Sprite) {}
-  SpriteRef sprite;
+  CoverField<SpriteRef> sprite{*this, {}};
   Color color{1, 1, 1, 1};
-  bool flipX = false;
-  bool flipY = false;
-  SpriteDrawMode drawMode = SpriteDrawMode::Simple;
+  CoverField<bool> flipX{*this, false};
+  CoverField<bool> flipY{*this, false};
+  CoverField<SpriteDrawMode> drawMode{*this, SpriteDrawMode::Simple};
   // The drawn size in world units in tiled mode (the sprite repeats across it).
-  Vec2 size{1, 1};
+  CoverField<Vec2> size{*this, {1, 1}};
   SpriteMaskInteraction maskInteraction = SpriteMaskInteraction::None;
   // The material set in content (null: the default sprite material).
   Material* sharedMaterial = nullptr;
@@ -227,7 +330,7 @@ class SpriteRenderer : public Renderer {
 class SpriteMask : public Renderer {
  public:
   SpriteMask() : Renderer(Kind::Mask) {}
-  SpriteRef sprite;
+  CoverField<SpriteRef> sprite{*this, {}};
   bool worldBounds(Bounds2& out) const override;
   static void describe(TypeBuilder<SpriteMask>& t);
 };
@@ -421,7 +524,7 @@ class ParticleEmitter : public Renderer {
   void emit(int count);
   void play();
   void stop(bool clear = false);
-  void clear() { particles_.clear(); }
+  void clear();
   bool isPlaying() const { return playing_; }
   bool isAlive() const { return playing_ || !particles_.empty(); }
   std::size_t particleCount() const { return particles_.size(); }

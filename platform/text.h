@@ -136,6 +136,8 @@ Tween tweenAlpha(Label& label, float to, float duration);
 // so words never jump to the next line while they type.
 class Typewriter : public Component {
  public:
+  Typewriter();
+  ~Typewriter() override;
   // Starts typing `text` on the label of this object; `onComplete` runs once all is shown.
   void play(std::string text, float charactersPerSecond, std::function<void()> onComplete = {}, bool unscaled = false);
   // Shows everything at once and runs the completion step (once).

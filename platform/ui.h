@@ -67,6 +67,7 @@ void callBindings(const std::vector<MethodBinding>& bindings);
 // read from and written to the transform's local position.
 class RectTransform : public Component {
  public:
+  ~RectTransform() override;
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -95,12 +96,15 @@ class RectTransform : public Component {
   void applyPending() const;
   mutable Vec2 pendingAnchored_{0, 0};
   mutable bool pending_ = false;
+  bool listedPending_ = false;  // on the UI system's list of rects still to place
 };
 
 // The root of a screen-space UI. Its own rect is the reference layout; the UI system scales and
 // places it to fill the picture every frame. Canvases draw by sortingOrder, then creation order.
 class Canvas : public Component {
  public:
+  Canvas();
+  ~Canvas() override;
   Vec2 referenceResolution{1280, 720};
   int sortingOrder = 0;
   // The canvas's scale: picture pixels per reference unit.
@@ -361,6 +365,8 @@ class Slider : public Selectable {
 // Places its active children side by side from the left, each as wide as its rect.
 class HorizontalLayoutGroup : public Component {
  public:
+  HorizontalLayoutGroup();
+  ~HorizontalLayoutGroup() override;
   float spacing = 0;
   float paddingLeft = 0;
   static void describe(TypeBuilder<HorizontalLayoutGroup>& t);
@@ -371,6 +377,8 @@ class HorizontalLayoutGroup : public Component {
 // first enabled one is current.
 class EventSystem : public Component {
  public:
+  EventSystem();
+  ~EventSystem() override;
   Ref<SceneObject> firstSelected;
   bool sendNavigationEvents = true;  // the navigation switch: off, no move, submit or cancel arrives
 
@@ -399,6 +407,8 @@ class EventSystem : public Component {
 // while a direction is held (real time, so menus work while the time scale is 0).
 class UIInputModule : public Component {
  public:
+  UIInputModule();
+  ~UIInputModule() override;
   std::vector<int> playerIds{0};
   std::string horizontalAxis = "UIHorizontal";
   std::string verticalAxis = "UIVertical";

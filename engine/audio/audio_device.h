@@ -19,6 +19,9 @@ class AudioDevice {
   virtual void setVolume(VoiceId voice, float volume) = 0;
   // Linear gain of the whole mix (0 = silence).
   virtual void setMasterGain(float gain) = 0;
+  // Once a frame, on the main loop: work the device finishes later (a clip decoded meanwhile
+  // starts playing now).
+  virtual void update() {}
 };
 
 // The headless device: plays nothing.

@@ -2,6 +2,7 @@
 // The audio system: voices (a clip playing, with volume and loop), their clock in real time, the
 // master volume, and the --dump of what plays. Sources talk to it; it talks to the device.
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ class AudioSystem : public System {
 
   // A device that plays; null goes back to silence. Voices already playing keep their state.
   void setDevice(std::unique_ptr<AudioDevice> device);
+  // A device still being opened elsewhere (finding out there is no sound card can take a
+  // while): the game plays silent until it is ready, then goes on with it (null: stays silent).
+  void setDeviceWhenReady(std::future<std::unique_ptr<AudioDevice>> device);
   AudioDevice& device() { return *device_; }
 
   // Starts a voice; 0 for no clip. oneShot voices are listed as effects in the dump.
@@ -31,7 +35,7 @@ class AudioSystem : public System {
   bool playing(VoiceId voice) const;
   // Seconds into the clip.
   double position(VoiceId voice) const;
-  std::size_t voiceCount() const { return voices_.size(); }
+  std::size_t voiceCount() const { return voiceCount_; }
 
   // "masterVolume" in decibels: gain 10^(dB/20), negative infinity (or not a number) silence,
   // at most +20 dB.
@@ -54,7 +58,11 @@ class AudioSystem : public System {
   Json dump() const override;
 
  private:
+  // Voices live in slots that are used again, so that starting one allocates nothing once the
+  // slots and their path strings have grown. A voice's id carries its slot in the low bits.
+  static constexpr int kSlotBits = 20;
   struct Voice {
+    VoiceId id = 0;  // 0: a free slot
     std::shared_ptr<const AudioClip> clip;
     std::string path;
     float volume = 1;
@@ -62,13 +70,27 @@ class AudioSystem : public System {
     bool deviceLoops = false;  // how the device was told to play it
     double position = 0;
   };
+  Voice* find(VoiceId voice);
+  const Voice* find(VoiceId voice) const;
+  void release(Voice& v);
+  // Live voices in the order they started (for the device), each call of f(id, voice).
+  template <class F>
+  void forEachVoice(F&& f);
+
   std::unique_ptr<AudioDevice> device_;
-  std::map<VoiceId, Voice> voices_;
-  VoiceId nextVoice_ = 1;
+  std::future<std::unique_ptr<AudioDevice>> pendingDevice_;
+  std::vector<Voice> voices_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::size_t voiceCount_ = 0;
+  VoiceId nextSerial_ = 1;
   float masterDb_ = 0;
   float masterGain_ = 1;
   std::vector<AudioSource*> sources_;  // not owned; each removes itself when it dies
+  // One-shots started since the last dump: the newest kEffectsKept, in a ring whose strings
+  // are used again.
+  static constexpr std::size_t kEffectsKept = 256;
   mutable std::vector<std::string> effectsStarted_;
+  mutable std::size_t effectsFirst_ = 0, effectsCount_ = 0;
 };
 
 // Loads a WAV or OGG Vorbis file's description (rate, channels, length). Throws ContentError.

@@ -30,6 +30,11 @@ class HostAccess {
   }
   static bool destroying(const SceneObject& o) { return o.destroying_; }
   static bool destroying(const Component& c) { return c.destroying_; }
+  static bool attached(const Component& c) { return c.object_ != nullptr; }
+  static std::uint8_t& journaled(Transform& t) { return t.journaled_; }
+  // A mark an engine system puts on the components it knows by kind (see RenderAccess).
+  static std::uint8_t& role(Component& c) { return c.role_; }
+  static std::uint8_t role(const Component& c) { return c.role_; }
   static void setAssetIdentity(SharedAsset& a, std::string path, const TypeInfo* type) {
     a.assetPath_ = std::move(path);
     a.type_ = type;
@@ -54,6 +59,8 @@ class HostAccess {
   // Callback moments, for the runtime and the physics and drawing systems.
   static void callOnStart(Component& c);
   static void setLive(Component& c, bool live);
+  // Puts a component into the tick lists it belongs in now (live, started, overriding the tick).
+  static void updateTicks(Component& c);
   static void callFrameTick(Component& c) { c.frameTick(); }
   static void callPhysicsTick(Component& c) { c.physicsTick(); }
   static void callApplicationQuit(Component& c) { c.onApplicationQuit(); }

@@ -129,13 +129,37 @@ void HostAccess::moveToScene(SceneObject& o, Scene& target) {
 
 void HostAccess::callOnStart(Component& c) {
   c.started_ = true;
-  runtime(c).impl().setTicking(c.slot_, c.live_);
+  updateTicks(c);
   c.onStart();
 }
 
 void HostAccess::setLive(Component& c, bool live) {
   c.live_ = live;
-  runtime(c).impl().setTicking(c.slot_, live && c.started_);
+  updateTicks(c);
+}
+
+void HostAccess::updateTicks(Component& c) {
+  const bool ticking = c.live_ && c.started_;
+  const bool frame = ticking && (c.overrides_ & Component::kOverridesFrameTick);
+  const bool physics = ticking && (c.overrides_ & Component::kOverridesPhysicsTick);
+  if (frame == c.inFrameTicks_ && physics == c.inPhysicsTicks_) return;
+  auto& impl = runtime(c).impl();
+  if (frame != c.inFrameTicks_) {
+    c.inFrameTicks_ = frame;
+    if (frame) {
+      impl.frameTicks.insert(c, c.serial_);
+    } else {
+      impl.frameTicks.remove(c.serial_);
+    }
+  }
+  if (physics != c.inPhysicsTicks_) {
+    c.inPhysicsTicks_ = physics;
+    if (physics) {
+      impl.physicsTicks.insert(c, c.serial_);
+    } else {
+      impl.physicsTicks.remove(c.serial_);
+    }
+  }
 }
 
 bool HostAccess::building() { return Runtime::current().impl().buildDepth > 0; }
@@ -264,7 +288,7 @@ SceneObject* findWithTag(std::string_view tag) {
 
 std::vector<Component*> findComponents(const std::function<bool(const Component&)>& match) {
   std::vector<Component*> out;
-  for (const auto& [c, ticking] : Runtime::current().impl().components) {
+  for (Component* c : Runtime::current().impl().components) {
     if (c && !HostAccess::destroying(*c) && c->object().activeInHierarchy() && match(*c)) out.push_back(c);
   }
   return out;

@@ -34,6 +34,8 @@ Vec3 Transform::position() const {
 }
 
 void Transform::noteChange(bool placement) {
+  if (journaled_ != detail::transformWatchers) detail::noteTransformChanged(*this);
+  if (watch_ == 0 && !recordingMoves_) return;
   Runtime::Impl& impl = HostAccess::runtime(*owner_).impl();
   if (placement && recordingMoves_ && !moving_) impl.motion.note(*this);
   if ((watch_ & HostAccess::kWatched) && !(watch_ & HostAccess::kListed)) {
@@ -298,12 +300,13 @@ std::string SceneObject::path() const {
   return p;
 }
 
-Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_index type) {
+Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_index type, std::uint8_t overrides) {
   Component* c = component.get();
   c->object_ = this;
   c->type_ = types().find(type);
+  c->overrides_ = overrides;
   auto& rt = HostAccess::runtime(*this);
-  rt.impl().addComponent(*c, c->slot_);
+  rt.impl().addComponent(*c, c->slot_, c->serial_);
   components_.push_back(std::move(component));
   if (!HostAccess::building() && !destroying_ && activeInHierarchy()) HostAccess::activate({this});
   return c;
@@ -315,7 +318,7 @@ Component* SceneObject::addComponent(std::string_view typeName) {
     logError("host", "no component type named \"{}\"", typeName);
     return nullptr;
   }
-  return attach(info->createComponent(), info->type);
+  return attach(info->createComponent(), info->type, info->overrides);
 }
 
 bool SceneObject::visit(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const {

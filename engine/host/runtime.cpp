@@ -17,16 +17,50 @@ Runtime* gCurrent = nullptr;
 }
 
 void Runtime::Impl::compact() {
-  if (!componentsHaveHoles) return;
+  if (componentHoles == 0 || componentHoles * 4 < components.size()) return;
   std::size_t out = 0;
-  for (const Entry& e : components) {
-    if (!e.component) continue;
-    components[out] = e;
-    HostAccess::setSlot(*e.component, out);
+  for (Component* c : components) {
+    if (!c) continue;
+    components[out] = c;
+    HostAccess::setSlot(*c, out);
     ++out;
   }
   components.resize(out);
-  componentsHaveHoles = false;
+  componentHoles = 0;
+}
+
+void TickList::insert(Component& c, std::uint64_t serial) {
+  if (entries_.empty() || entries_.back().serial < serial) {
+    entries_.push_back({&c, serial});
+    return;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), serial,
+                             [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+  if (it != entries_.end() && it->serial == serial) {
+    if (!it->component) --holes_;  // back into its own place
+    it->component = &c;
+    return;
+  }
+  const auto at = static_cast<std::size_t>(it - entries_.begin());
+  entries_.insert(it, {&c, serial});
+  // A walk past this place has already called what is now one further on.
+  if (walking_ && at <= cursor_) ++cursor_;
+}
+
+void TickList::remove(std::uint64_t serial) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), serial,
+                             [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+  if (it == entries_.end() || it->serial != serial || !it->component) return;
+  it->component = nullptr;
+  ++holes_;
+  compactIfSparse();
+}
+
+void TickList::compactIfSparse() {
+  // Each compaction follows at least a quarter as many removals as it walks entries.
+  if (walking_ || holes_ == 0 || holes_ * 4 < entries_.size()) return;
+  std::erase_if(entries_, [](const Entry& e) { return e.component == nullptr; });
+  holes_ = 0;
 }
 
 Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
@@ -197,11 +231,7 @@ void Runtime::runPhysics(int steps) {
   app_.deltaTime_ = Application::kFixedStep;  // what physics ticks read as their frame time
   for (int step = 0; step < steps; ++step) {
     impl_->motion.beginStep();
-    const auto& list = impl_->components;
-    const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (list[i].ticking) HostAccess::callPhysicsTick(*list[i].component);
-    }
+    impl_->physicsTicks.walk([](Component& c) { HostAccess::callPhysicsTick(c); });
     for (auto& s : systems_) s->physicsStep(Application::kFixedStep);
     impl_->motion.endStep();
     ++physicsSteps_;
@@ -227,12 +257,8 @@ void Runtime::reportUnknownMethod(std::string_view type, std::string_view method
 }
 
 void Runtime::runFrameTicks() {
-  // Components attached during a tick join the list's end and start next frame.
-  const auto& list = impl_->components;
-  const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (list[i].ticking) HostAccess::callFrameTick(*list[i].component);
-  }
+  // Components attached during a tick start next frame: only started components are listed.
+  impl_->frameTicks.walk([](Component& c) { HostAccess::callFrameTick(c); });
 }
 
 void Runtime::runDelayedCalls(float) {
@@ -279,9 +305,10 @@ void Runtime::endOfFrame() {
   auto& pending = impl_->pendingDestroy;
   const double now = app_.time_;
   // Destruction may queue more (an onDestroy destroying another object): loop until settled.
+  std::vector<PendingDestroy>& due = impl_->dueDestroy;
   for (bool again = true; again;) {
     again = false;
-    std::vector<PendingDestroy> due;
+    due.clear();
     for (auto& d : pending) {
       if (d.due <= now) due.push_back(std::move(d));
     }
@@ -296,6 +323,7 @@ void Runtime::endOfFrame() {
       }
     }
   }
+  due.clear();
   std::erase_if(pending, [](const PendingDestroy& d) { return !d.object && !d.component; });
   impl_->compact();
 
@@ -314,7 +342,7 @@ void Runtime::shutdown() {
   shutDown_ = true;
   const std::size_t n = impl_->components.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = impl_->components[i].component;
+    Component* c = impl_->components[i];
     if (c && HostAccess::live(*c)) HostAccess::callApplicationQuit(*c);
   }
   for (auto& s : systems_) s->sceneUnloading();

@@ -36,20 +36,57 @@ struct PendingDestroy {
   double due = 0;  // scaled time; 0 = this frame's end
 };
 
+// The components that get one kind of tick, in creation order. A component leaves by leaving a
+// hole (the holes go once they are many and nobody walks the list) and comes back into its own
+// place, also during a walk: a walk calls exactly the components that are in the list when the
+// walk reaches their place, as a walk over every component checking a flag would.
+class TickList {
+ public:
+  void insert(Component& c, std::uint64_t serial);
+  void remove(std::uint64_t serial);
+  template <class F>
+  void walk(F&& f) {
+    struct Guard {
+      TickList& list;
+      ~Guard() {
+        list.walking_ = false;
+        list.compactIfSparse();
+      }
+    } guard{*this};
+    walking_ = true;
+    for (cursor_ = 0; cursor_ < entries_.size(); ++cursor_) {
+      if (Component* c = entries_[cursor_].component) f(*c);
+    }
+  }
+  // Components in the list (holes not counted).
+  std::size_t size() const { return entries_.size() - holes_; }
+
+ private:
+  struct Entry {
+    Component* component;  // null: a hole
+    std::uint64_t serial;
+  };
+  void compactIfSparse();
+  std::vector<Entry> entries_;
+  std::size_t holes_ = 0;
+  std::size_t cursor_ = 0;
+  bool walking_ = false;
+};
+
 struct Runtime::Impl {
   // Every attached component in creation order; null where one was destroyed (compacted at the
-  // end of the frame). The ticking flag (live and started) sits beside the pointer so that the
-  // tick loops read one contiguous array and touch only the components they call.
-  struct Entry {
-    Component* component;
-    bool ticking;
-  };
-  std::vector<Entry> components;
-  bool componentsHaveHoles = false;
+  // end of a frame once the holes are a quarter of the list, so a destruction costs no walk).
+  std::vector<Component*> components;
+  std::size_t componentHoles = 0;
+  std::uint64_t nextSerial = 1;
+  // The live, started components whose type overrides frameTick / physicsTick.
+  TickList frameTicks;
+  TickList physicsTicks;
   std::vector<Ref<Component>> pendingStart;
   std::vector<DelayedCall> delayedCalls;
   std::vector<std::shared_ptr<RoutineHandle::State>> routines;
   std::vector<PendingDestroy> pendingDestroy;
+  std::vector<PendingDestroy> dueDestroy;  // kept for its capacity
   int buildDepth = 0;
   // Unknown method names already logged, so each is said once.
   std::set<std::string> reportedMethods;
@@ -58,20 +95,19 @@ struct Runtime::Impl {
   // Watched transforms changed since their watcher last looked (see HostAccess::watch).
   std::vector<Transform*> changedTransforms;
 
-  void addComponent(Component& c, std::size_t& slot) {
+  void addComponent(Component& c, std::size_t& slot, std::uint64_t& serial) {
     slot = components.size();
-    components.push_back({&c, false});
+    serial = nextSerial++;
+    components.push_back(&c);
   }
   void removeComponent(std::size_t slot) {
-    if (slot < components.size()) {
-      components[slot] = {nullptr, false};
-      componentsHaveHoles = true;
+    if (slot < components.size() && components[slot]) {
+      components[slot] = nullptr;
+      ++componentHoles;
     }
   }
+  // At the end of a frame: drops the holes once they are many.
   void compact();
-  void setTicking(std::size_t slot, bool ticking) {
-    if (slot < components.size()) components[slot].ticking = ticking;
-  }
 };
 
 }  // namespace engine

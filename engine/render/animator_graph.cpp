@@ -85,7 +85,7 @@ AnimatorClip parseClip(const Json& j, const ClipResolver& resolveClip, const Spr
     } catch (const ContentError& e) {
       throw e.within("clip");
     }
-    clip.frames = c->frames;
+    clip.frames = framesOf(c->frames);
     clip.fps = c->fps;
     clip.loop = c->loop;
     haveClip = true;
@@ -97,7 +97,8 @@ AnimatorClip parseClip(const Json& j, const ClipResolver& resolveClip, const Spr
       const Json& f = j["frames"][i];
       try {
         if (!f.is_string()) throw ContentError("a sprite path \"<atlas>/<name>\"");
-        clip.frames.push_back(resolveSprite(f.get<std::string>()));
+        const auto sprite = resolveSprite(f.get<std::string>());
+        clip.frames.emplace_back(sprite, sprite->name);
       } catch (const ContentError& e) {
         throw e.within(std::to_string(i)).within("frames");
       }
@@ -302,13 +303,20 @@ float AnimatorMachine::normalizedTime() const {
   return length > 0 ? static_cast<float>(time_ / length) : 1.f;
 }
 
+std::vector<SpriteRef> framesOf(const std::vector<std::shared_ptr<const Sprite>>& sprites) {
+  std::vector<SpriteRef> out;
+  out.reserve(sprites.size());
+  for (const auto& s : sprites) out.emplace_back(s, s ? s->name : std::string());
+  return out;
+}
+
 bool AnimatorMachine::finished() const {
   if (state_ < 0) return true;
   const AnimatorClip& clip = graph_->states[std::size_t(state_)].clip;
   return !clip.loop && time_ + kTimeSlack >= clip.length;
 }
 
-const std::shared_ptr<const Sprite>* AnimatorMachine::currentFrame() const {
+const SpriteRef* AnimatorMachine::currentFrame() const {
   if (state_ < 0) return nullptr;
   const AnimatorClip& clip = graph_->states[std::size_t(state_)].clip;
   if (clip.frames.empty()) return nullptr;
@@ -326,7 +334,8 @@ void AnimatorMachine::collectEvents(double lo, double hi, bool includeLo,
     double at;
     std::size_t index;
   };
-  std::vector<Hit> hits;
+  static std::vector<Hit> hits;  // kept for its capacity (this runs every frame, and never nested)
+  hits.clear();
   // The window is (lo, hi], or [lo, hi] right after entering, both shifted by the slack so that
   // consecutive windows share no instant.
   auto inWindow = [&](double t) {
@@ -346,7 +355,9 @@ void AnimatorMachine::collectEvents(double lo, double hi, bool includeLo,
       if (inWindow(at)) hits.push_back({at, i});
     }
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.at < b.at; });
+  // In time order, ties in the clip's order: an insertion sort (a handful, and no allocation).
+  for (std::size_t i = 1; i < hits.size(); ++i)
+    for (std::size_t j = i; j > 0 && hits[j].at < hits[j - 1].at; --j) std::swap(hits[j], hits[j - 1]);
   for (const Hit& h : hits) fired.push_back(&clip.events[h.index]);
 }
 

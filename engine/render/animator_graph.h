@@ -16,7 +16,7 @@ namespace tarvok::engine {
 class ContentLoader;
 
 struct AnimatorClip {
-  std::vector<std::shared_ptr<const Sprite>> frames;
+  std::vector<SpriteRef> frames;
   float fps = 12;
   bool loop = true;
   float length = 0;  // seconds; frames / fps when there are frames
@@ -24,6 +24,9 @@ struct AnimatorClip {
   // The playhead time at which an event fires.
   float eventTime(const AnimationEventSpec& e) const;
 };
+
+// Frames as references named by their sprites' names.
+std::vector<SpriteRef> framesOf(const std::vector<std::shared_ptr<const Sprite>>& sprites);
 
 struct AnimatorParameter {
   std::string name;
@@ -96,7 +99,7 @@ class AnimatorMachine {
   // Non-looping and at its end.
   bool finished() const;
   // The sprite of the playhead's frame, or null for a state without frames.
-  const std::shared_ptr<const Sprite>* currentFrame() const;
+  const SpriteRef* currentFrame() const;
 
  private:
   bool conditionsHold(const AnimatorTransition& t) const;

@@ -30,6 +30,12 @@ OpaqueBoundsFinder& opaqueBoundsFinder() {
   return f;
 }
 
+// Atlas images being read on workers; each result runs its main-loop step.
+std::vector<std::future<std::function<void()>>>& pendingReads() {
+  static std::vector<std::future<std::function<void()>>> reads;
+  return reads;
+}
+
 std::vector<float> numbers(const Json& j, std::size_t count, const char* what) {
   if (!j.is_array() || j.size() != count) throw ContentError(std::string("an array of ") + what);
   std::vector<float> out;
@@ -141,15 +147,21 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
     throw FileError(jsonFile, e);
   }
   if (const auto& find = opaqueBoundsFinder()) {
+    // On a worker: it writes only the sprites' opaque parts, which nothing reads before
+    // finishAtlasReads (the sprite table itself is complete and no longer changes).
     std::vector<glm::vec4> rects;
     for (const auto& [key, sprite] : atlas->sprites) rects.push_back(sprite.rect);
-    if (find(atlas->image, rects) && rects.size() == atlas->sprites.size()) {
-      std::size_t i = 0;
-      for (auto& [key, sprite] : atlas->sprites) {
-        sprite.opaqueRect = rects[i++];
-        sprite.trimmed = true;
+    pendingReads().push_back(std::async(std::launch::async, [find, atlas, rects = std::move(rects)]() mutable {
+      std::function<void()> onMainLoop;
+      if (find(atlas->image, rects, onMainLoop) && rects.size() == atlas->sprites.size()) {
+        std::size_t i = 0;
+        for (auto& [key, sprite] : atlas->sprites) {
+          sprite.opaqueRect = rects[i++];
+          sprite.trimmed = true;
+        }
       }
-    }
+      return onMainLoop;
+    }));
   }
   // Frames point into the atlas itself; resolved once the sprite table is complete.
   std::shared_ptr<const Atlas> shared = atlas;
@@ -170,7 +182,20 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
   return shared;
 }
 
-void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) { opaqueBoundsFinder() = std::move(finder); }
+void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) {
+  finishAtlasReads();  // those under way complete with the finder that began them
+  opaqueBoundsFinder() = std::move(finder);
+}
+
+void finishAtlasReads() {
+  auto& reads = pendingReads();
+  if (reads.empty()) return;
+  auto taken = std::move(reads);
+  reads.clear();
+  for (auto& r : taken) {
+    if (auto step = r.get()) step();
+  }
+}
 
 bool splitResourcePath(std::string_view path, std::string_view& atlas, std::string_view& item) {
   const auto slash = path.rfind('/');

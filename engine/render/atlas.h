@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +31,14 @@ Vec2 pngSize(const std::filesystem::path& file);
 
 // Finds the opaque part of each rectangle of an image (the window backend can read pixels, the
 // headless side cannot). Returns false when the image cannot be read; rects are x, y, w, h.
-using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<glm::vec4>& rects)>;
+// It runs on a worker thread, one per atlas, while loading goes on; what it leaves in
+// `onMainLoop` runs on the main loop afterwards (handing the decoded pixels to the device).
+using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<glm::vec4>& rects,
+                                              std::function<void()>& onMainLoop)>;
 void setOpaqueBoundsFinder(OpaqueBoundsFinder finder);
+// Waits for the atlas images still being read and completes them (their sprites' opaque parts,
+// their pixels handed over). The drawing system calls it before it draws; main loop only.
+void finishAtlasReads();
 
 // Parses an atlas description. Throws ContentError (with a JSON pointer) on a bad file.
 std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, std::string name);

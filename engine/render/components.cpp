@@ -5,10 +5,12 @@
 
 #include "engine/host/host_access.h"
 #include "engine/host/runtime.h"
+#include "engine/host/scratch.h"
 #include "engine/render/animator_graph.h"
 #include "engine/render/batcher.h"
 #include "engine/render/render_access.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer_index.h"
 #include "platform/image_effect.h"
 #include "platform/ui.h"
 #include "platform/log.h"
@@ -106,18 +108,27 @@ namespace {
 std::uint64_t nextRendererSerial = 1;
 }
 
-Renderer::~Renderer() { RenderAccess::renderers().remove(slot_); }
+Renderer::Renderer(Kind kind) : kind_(kind) { engine::HostAccess::role(*this) = RenderAccess::kRendererRole; }
+
+Renderer::~Renderer() {
+  RenderAccess::renderers().remove(slot_);
+  RenderAccess::index().remove(*this);
+}
 
 void Renderer::onEnable() {
   if (serial_ == 0) serial_ = nextRendererSerial++;
   RenderAccess::renderers().add(this, slot_);
+  RenderAccess::index().add(*this);
 }
 
 void Renderer::onDisable() {
   RenderAccess::renderers().remove(slot_);
+  RenderAccess::index().remove(*this);
   // Seen afresh when it comes back; no callback while it goes away.
   visible_ = false;
 }
+
+void detail::noteCoverChanged(Renderer& r) { RenderAccess::index().changed(r); }
 
 Material& SpriteRenderer::material() {
   if (!ownMaterial_) ownMaterial_ = sharedMaterial ? sharedMaterial->clone() : std::make_unique<Material>("sprite");
@@ -250,14 +261,20 @@ void Camera::describe(TypeBuilder<Camera>& t) { TARVOK_FIELDS(t, orthographicSiz
 
 namespace {
 
+engine::ScratchLists<const AnimationEventSpec*>& firedLists() {
+  static engine::ScratchLists<const AnimationEventSpec*> lists;
+  return lists;
+}
+
 void runEvent(Component& self, const AnimationEventSpec& e) {
   SceneObject& object = self.object();
   if (!e.call.empty()) {
     // Every component of the object that has the method gets the call, like a message.
-    std::vector<Ref<Component>> targets;
-    for (const auto& c : object.components()) targets.emplace_back(c.get());
+    static engine::ScratchLists<Ref<Component>> targetLists;
+    auto targets = targetLists.lease();
+    for (const auto& c : object.components()) targets->emplace_back(c.get());
     bool answered = false;
-    for (auto& c : targets) {
+    for (auto& c : *targets) {
       if (c && c->typeInfo() && c->typeInfo()->method(e.call)) answered = c->callMethod(e.call) || answered;
     }
     if (!answered)
@@ -279,12 +296,13 @@ void runEvents(Component& self, const std::vector<const AnimationEventSpec*>& fi
   }
 }
 
-void showFrame(Component& self, const std::shared_ptr<const Sprite>* frame) {
+void showFrame(Component& self, const SpriteRef* frame) {
   if (!frame || !*frame) return;
+  // Copies of the clip's reference: the name fits the one before once seen, so nothing is allocated.
   if (auto* r = self.getComponent<SpriteRenderer>()) {
-    if (r->sprite.get() != frame->get()) r->sprite = SpriteRef(*frame, (*frame)->name);
+    if (r->sprite.get() != frame->get()) r->sprite = *frame;
   } else if (auto* image = self.getComponent<Image>(); image && image->sprite.get() != frame->get()) {
-    image->sprite = SpriteRef(*frame, (*frame)->name);  // a figure on a menu screen
+    image->sprite = *frame;  // a figure on a menu screen
   }
 }
 
@@ -351,10 +369,10 @@ void Animator::applyFrame() {
 void Animator::advance(float dt) {
   if (!ready()) return;
   auto keep = graph.shared();  // events may swap the graph
-  std::vector<const AnimationEventSpec*> fired;
-  machine_->advance(dt * speed, fired);
+  auto fired = firedLists().lease();
+  machine_->advance(dt * speed, *fired);
   applyFrame();
-  runEvents(*this, fired);
+  runEvents(*this, *fired);
 }
 
 namespace {
@@ -409,7 +427,7 @@ bool ClipPlayer::ready() {
     s.name = c.name;
     s.speed = c.speed;
     if (c.clip) {
-      s.clip.frames = c.clip->frames;
+      s.clip.frames = engine::framesOf(c.clip->frames);
       s.clip.fps = c.clip->fps;
       s.clip.length = c.clip->length();
     } else {
@@ -470,11 +488,11 @@ bool ClipPlayer::setClipSpeed(std::string_view clip, float s) {
 void ClipPlayer::advance(float dt) {
   if (!playing_ || !ready()) return;
   auto keep = graph_;
-  std::vector<const AnimationEventSpec*> fired;
-  machine_->advance(dt * speed, fired);
+  auto fired = firedLists().lease();
+  machine_->advance(dt * speed, *fired);
   showFrame(*this, machine_->currentFrame());
   if (machine_->finished()) playing_ = false;
-  runEvents(*this, fired);
+  runEvents(*this, *fired);
 }
 
 void ClipPlayer::describe(TypeBuilder<ClipPlayer>& t) {

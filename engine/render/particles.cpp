@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/render_access.h"
+#include "engine/render/renderer_index.h"
 
 namespace tarvok {
 
@@ -43,6 +44,7 @@ void ParticleEmitter::onDisable() {
 
 void ParticleEmitter::emit(int count) {
   if (count <= 0) return;
+  RenderAccess::index().changed(*this);
   const bool world = simulationSpace == SimulationSpace::World;
   const Transform& t = transform();
   const Vec3 origin = world ? t.position() : Vec3(0);
@@ -68,11 +70,18 @@ void ParticleEmitter::play() {
 
 void ParticleEmitter::stop(bool clearParticles) {
   playing_ = false;
-  if (clearParticles) particles_.clear();
+  if (clearParticles) clear();
+}
+
+void ParticleEmitter::clear() {
+  if (particles_.empty()) return;
+  particles_.clear();
+  RenderAccess::index().changed(*this);
 }
 
 void ParticleEmitter::simulate(float dt) {
   if (dt <= 0) return;
+  if (!particles_.empty()) RenderAccess::index().changed(*this);  // they move, age and go
   for (Particle& p : particles_) p.age += dt;
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
   const Vec3 g(gravity, 0);

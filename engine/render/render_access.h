@@ -57,8 +57,14 @@ class LiveList {
   bool holes_ = false;
 };
 
+class RendererIndex;
+
 class RenderAccess {
  public:
+  // The mark (HostAccess::role) that tells a renderer among an object's components.
+  static constexpr std::uint8_t kRendererRole = 1;
+  static RendererIndex& index();
+  static std::uint32_t& indexId(Renderer& r) { return r.indexId_; }
   static LiveList<Renderer>& renderers();
   static LiveList<Camera>& cameras();
   static LiveList<Animator>& animators();

@@ -6,11 +6,13 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/host/host_access.h"
+#include "engine/host/motion.h"
 #include "engine/render/animator_graph.h"
 #include "engine/render/atlas.h"
 #include "engine/render/full_screen_pass.h"
 #include "engine/render/install.h"
 #include "engine/render/render_access.h"
+#include "engine/render/renderer_index.h"
 #include "engine/render/textures.h"
 #include "platform/image_effect.h"
 #include "platform/log.h"
@@ -36,6 +38,10 @@ LiveList<ClipPlayer>& RenderAccess::clipPlayers() {
 LiveList<ParticleEmitter>& RenderAccess::emitters() {
   static LiveList<ParticleEmitter> l;
   return l;
+}
+RendererIndex& RenderAccess::index() {
+  static RendererIndex index;
+  return index;
 }
 Vec2& RenderAccess::pictureSize() {
   static Vec2 size{1280, 720};
@@ -219,35 +225,22 @@ void RenderSystem::animate(float dt, float unscaledDt) {
 void RenderSystem::endOfFrame() { updateVisibility(); }
 
 void RenderSystem::updateVisibility() {
-  std::vector<Bounds2> views;
+  views_.clear();
   RenderAccess::cameras().forEach([&](Camera& c) {
-    if (c.isActiveAndEnabled()) views.push_back(c.viewBounds());
+    if (c.isActiveAndEnabled()) views_.push_back(c.viewBounds());
   });
-  std::vector<Renderer*> changed;
-  RenderAccess::renderers().forEach([&](Renderer& r) {
-    Bounds2 b;
-    bool seen = false;
-    if (r.isActiveAndEnabled() && r.worldBounds(b)) {
-      for (const Bounds2& v : views) {
-        if (b.overlaps(v)) {
-          seen = true;
-          break;
-        }
-      }
-    }
-    if (seen != RenderAccess::visible(r)) {
-      RenderAccess::visible(r) = seen;
-      changed.push_back(&r);
-    }
-  });
-  // Callbacks run after the walk: they may switch objects and renderers on or off.
-  std::vector<Ref<Renderer>> refs(changed.begin(), changed.end());
-  for (auto& r : refs) {
+  RenderAccess::index().updateVisibility(views_.data(), views_.size(), changed_);
+  if (changed_.empty()) return;
+  // Callbacks run after the pass: they may switch objects and renderers on or off.
+  changedRefs_.assign(changed_.begin(), changed_.end());
+  for (auto& r : changedRefs_) {
     if (!r) continue;
     const bool seen = r->isVisible();
-    std::vector<Ref<Component>> targets;
-    for (const auto& c : r->object().components()) targets.emplace_back(c.get());
-    for (auto& c : targets) {
+    targets_.clear();
+    for (const auto& c : r->object().components()) {
+      if (c->overrides() & Component::kOverridesVisibility) targets_.emplace_back(c.get());
+    }
+    for (auto& c : targets_) {
       if (!c || !c->isActiveAndEnabled()) continue;
       if (seen) {
         HostAccess::callBecameVisible(*c);
@@ -256,6 +249,8 @@ void RenderSystem::updateVisibility() {
       }
     }
   }
+  changedRefs_.clear();
+  targets_.clear();
 }
 
 int RenderSystem::materialIndex(DrawList& out, const Material* m) {
@@ -273,6 +268,7 @@ int RenderSystem::materialIndex(DrawList& out, const Material* m) {
 }
 
 void RenderSystem::buildDrawList(DrawList& out) {
+  finishAtlasReads();  // the sprites' opaque parts, and the pixels for the device
   out.clear();
   materialSlots_.clear();
   if (device_) RenderAccess::pictureSize() = device_->pictureSize();
@@ -290,15 +286,29 @@ void RenderSystem::buildDrawList(DrawList& out) {
     static const Material maskMaterial("mask");
     const int maskIndex = materialIndex(out, &maskMaterial);
     batcher_.begin();
-    RenderAccess::renderers().forEach([&](Renderer& r) {
-      if (!r.isActiveAndEnabled()) return;
+    // What the view overlaps, and what is drawn without culling, in the live list's order.
+    RendererIndex& index = RenderAccess::index();
+    index.refresh();
+    drawn_.clear();
+    const std::uint32_t stamp = index.nextStamp();
+    // Bounds are the stepped placements', the picture shows smoothed ones up to a jump apart:
+    // what lies that close outside the view is drawn too (and clipped).
+    Bounds2 near = view;
+    near.min -= Vec2(MotionSmoothing::kJump);
+    near.max += Vec2(MotionSmoothing::kJump);
+    index.query(&near, 1, stamp, drawn_);
+    for (Renderer* r : index.unculled()) {
+      if (!index.seenIn(*r, stamp)) drawn_.push_back(r);
+    }
+    std::sort(drawn_.begin(), drawn_.end(),
+              [](Renderer* a, Renderer* b) { return RenderAccess::slot(*a) < RenderAccess::slot(*b); });
+    for (Renderer* drawnRenderer : drawn_) {
+      Renderer& r = *drawnRenderer;
+      if (!r.isActiveAndEnabled()) continue;
       const int layer = sortingLayers_.size() == 1 ? 0 : sortingLayerIndex(r.sortingLayer);
       if (auto* s = RenderAccess::asSprite(r)) {
-        if (!s->sprite || s->color.a <= 0) return;
+        if (!s->sprite || s->color.a <= 0) continue;
         const glm::mat4 world = s->transform().localToWorldMatrix();
-        // Off-screen sprites cost nothing but this test.
-        Bounds2 b;
-        if (s->worldBounds(world, b) && !b.overlaps(view)) return;
         const MaskMode mask = s->maskInteraction == SpriteMaskInteraction::VisibleInsideMask    ? MaskMode::Inside
                               : s->maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? MaskMode::Outside
                                                                                                 : MaskMode::None;
@@ -317,7 +327,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.size = s->size;
         appendSpriteQuads(batcher_, p);
       } else if (auto* mk = RenderAccess::asMask(r)) {
-        if (!mk->sprite) return;
+        if (!mk->sprite) continue;
         // Masks go first, whatever their layer: they only shape what the others show.
         batcher_.beginItem(std::numeric_limits<int>::min(), 0, 0,
                            BatchKey{mk->sprite->texture, &maskMaterial, MaskMode::Write, BlendMode::Alpha}, maskIndex);
@@ -326,7 +336,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.world = mk->transform().localToWorldMatrix();
         appendSpriteQuads(batcher_, p);
       } else if (auto* e = RenderAccess::asEmitter(r)) {
-        if (e->particleCount() == 0) return;
+        if (e->particleCount() == 0) continue;
         const glm::mat4 space =
             e->simulationSpace == SimulationSpace::World ? glm::mat4(1) : e->transform().localToWorldMatrix();
         const int texture = e->sprite ? e->sprite->texture : kWhiteTexture;
@@ -352,7 +362,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
           appendSpriteQuads(batcher_, p);
         }
       }
-    });
+    }
     batcher_.finish(out, out.world);
 
     for (ImageEffect* effect : camera->object().getComponents<ImageEffect>()) {

@@ -96,6 +96,12 @@ class RenderSystem : public System {
   Batcher batcher_;
   DrawList list_;
   std::vector<std::pair<const Material*, int>> materialSlots_;
+  // Kept for their capacity: a steady frame allocates nothing.
+  std::vector<Bounds2> views_;
+  std::vector<Renderer*> changed_;
+  std::vector<Ref<Renderer>> changedRefs_;
+  std::vector<Ref<Component>> targets_;
+  std::vector<Renderer*> drawn_;
 };
 
 // Registers the drawing components, resource kinds and the drawing system.

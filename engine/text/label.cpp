@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "engine/text/text_layout.h"
+#include "engine/ui/ui_access.h"
 #include "platform/localization.h"
 #include "platform/text.h"
 
@@ -48,8 +49,12 @@ Tween CharacterTweener::punchPosition(int i, Vec3 p, float d, float vibrato, flo
 }
 
 // ---------------------------------------------------------------------------------------------
-Label::Label() : tweener_(*this) { raycastTarget = false; }
+Label::Label() : tweener_(*this) {
+  raycastTarget = false;
+  engine::uiRosters().labels.join(*this);
+}
 Label::~Label() {
+  engine::uiRosters().labels.leave(*this);
   if (languageListener_) localization().languageChanged.remove(languageListener_);
 }
 
@@ -124,6 +129,9 @@ void Label::describe(TypeBuilder<Label>& t) {
 }
 
 // ---------------------------------------------------------------------------------------------
+Typewriter::Typewriter() { engine::uiRosters().typewriters.join(*this); }
+Typewriter::~Typewriter() { engine::uiRosters().typewriters.leave(*this); }
+
 void Typewriter::play(std::string text, float charactersPerSecond, std::function<void()> onComplete, bool unscaled) {
   Label* l = label();
   if (!l) return;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/ui/ui_access.h"
 #include "platform/game_services.h"
 #include "platform/localization.h"
 #include "platform/text.h"
@@ -27,6 +28,9 @@ std::string boardTitle(const std::string& board) {
 }
 
 }  // namespace
+
+LeaderboardsScreen::LeaderboardsScreen() { uiRosters().leaderboardsScreens.join(*this); }
+LeaderboardsScreen::~LeaderboardsScreen() { uiRosters().leaderboardsScreens.leave(*this); }
 
 LeaderboardsScreen& LeaderboardsScreen::open() {
   SceneObject& root = createObject("LeaderboardsScreen");

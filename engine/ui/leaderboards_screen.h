@@ -11,6 +11,8 @@ namespace tarvok::engine {
 
 class LeaderboardsScreen : public Component, public PointerHandler {
  public:
+  LeaderboardsScreen();
+  ~LeaderboardsScreen() override;
   // Builds the panel in the active scene; it reads the boards once, when it opens.
   static LeaderboardsScreen& open();
   void close();

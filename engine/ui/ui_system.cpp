@@ -157,8 +157,8 @@ void drawLabel(UiDraw& draw, const Label& label, const glm::mat4& m) {
   GlyphAtlas& atlas = glyphAtlas();
   const int visible = label.visibleCharacters();
   const CharacterTweener& tw = label.characterTweener();
-  std::vector<std::pair<const PlacedGlyph*, const AtlasGlyph*>> glyphs;
-  glyphs.reserve(layout.glyphs.size());
+  static std::vector<std::pair<const PlacedGlyph*, const AtlasGlyph*>> glyphs;  // kept for its capacity
+  glyphs.clear();
   for (const PlacedGlyph& g : layout.glyphs) {
     if (visible >= 0 && g.character >= visible) break;
     if (g.face < 0) {
@@ -204,9 +204,9 @@ void UiSystem::routePointers(const std::vector<PointerEvent>& events) {
 }
 
 void UiSystem::animate(float deltaTime, float unscaledDeltaTime) {
-  for (Typewriter* t : findAllComponents<Typewriter>()) {
-    if (t->isActiveAndEnabled()) TextAccess::advance(*t, deltaTime, unscaledDeltaTime);
-  }
+  uiRosters().typewriters.forEach([&](Typewriter& t) {
+    if (t.enabled()) TextAccess::advance(t, deltaTime, unscaledDeltaTime);
+  });
 }
 
 void UiSystem::pointer(PointerEvent::Kind kind, Vec2 topLeftPixels, int pointerId) {
@@ -238,13 +238,15 @@ void UiSystem::ui() {
   if (auto* render = Runtime::current().system<RenderSystem>(); render && render->device())
     setUiPictureSize(render->device()->pictureSize());
   // The leaderboards screen opens over whatever is shown and holds the input until it closes.
-  LeaderboardsScreen* board = findComponent<LeaderboardsScreen>();
+  LeaderboardsScreen* board = uiRosters().leaderboardsScreens.first();
   if (gameServices().leaderboardsShown() && !board) board = &LeaderboardsScreen::open();
   if (board && !gameServices().leaderboardsShown()) board->close();
-  for (Canvas* c : canvasesInOrder()) placeCanvas(*c);
-  auto events = std::move(pending_);
+  canvasesInOrder(canvases_);
+  for (Canvas* c : canvases_) placeCanvas(*c);
+  handling_.swap(pending_);
   pending_.clear();
-  for (const PointerEvent& e : events) handlePointer(e);
+  for (const PointerEvent& e : handling_) handlePointer(e);
+  handling_.clear();
   if (board && gameServices().leaderboardsShown()) {
     if (inputPlayer(0).getButtonDown("UICancel")) board->close();
     return;
@@ -254,7 +256,7 @@ void UiSystem::ui() {
 
 void UiSystem::navigation(EventSystem& es) {
   UIInputModule* module = es.getComponent<UIInputModule>();
-  if (!module) module = findComponent<UIInputModule>();
+  if (!module) module = uiRosters().inputModules.first();
   if (!module || !module->isActiveAndEnabled()) return;
   MoveDirection& held = UiAccess::heldDir(*module);
   if (!es.sendNavigationEvents) {
@@ -380,22 +382,22 @@ void UiSystem::drawUi(UiDraw& draw) {
   if (Camera* cam = Camera::main()) {
     const Vec2 pic = uiPictureSize();
     const float pixelsPerUnit = pic.y / (2 * std::max(cam->orthographicSize, 1e-3f));
-    for (Label* l : findAllComponents<Label>()) {
-      if (!l->isActiveAndEnabled() || l->object().getComponentInParent<Canvas>()) continue;
-      const Vec3 screen = cam->worldToScreenPoint(l->transform().position());
-      const Vec3 scale = l->transform().lossyScale() * (pixelsPerUnit / 64.f);
+    uiRosters().labels.forEach([&](Label& l) {
+      if (!l.enabled() || l.object().getComponentInParent<Canvas>()) return;
+      const Vec3 screen = cam->worldToScreenPoint(l.transform().position());
+      const Vec3 scale = l.transform().lossyScale() * (pixelsPerUnit / 64.f);
       glm::mat4 m = glm::translate(glm::mat4(1), Vec3(screen.x, screen.y, 0));
-      m = m * glm::mat4_cast(l->transform().rotation());
+      m = m * glm::mat4_cast(l.transform().rotation());
       m = glm::scale(m, scale);
-      drawLabel(draw, *l, m);
-    }
+      drawLabel(draw, l, m);
+    });
   }
-  std::vector<Graphic*> graphics;
-  for (Canvas* c : canvasesInOrder()) {
+  canvasesInOrder(canvases_);
+  for (Canvas* c : canvases_) {
     placeCanvas(*c);
-    graphics.clear();
-    collectGraphics(*c, graphics);
-    for (Graphic* g : graphics) {
+    graphics_.clear();
+    collectGraphics(*c, graphics_);
+    for (Graphic* g : graphics_) {
       const glm::mat4 m = g->transform().localToWorldMatrix();
       if (auto* img = dynamic_cast<Image*>(g))
         drawImage(draw, *img, m);

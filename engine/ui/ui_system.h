@@ -49,6 +49,10 @@ class UiSystem : public System {
   Pointer& pointerState(int id);
   std::vector<PointerEvent> pending_;  // without an input system: handled at step 7
   std::vector<Pointer> pointers_;      // the mouse and the fingers down, few
+  std::vector<PointerEvent> handling_;
+  // Kept for their capacity: a frame allocates nothing.
+  std::vector<Canvas*> canvases_;
+  std::vector<Graphic*> graphics_;
   float unscaledDt_ = 0;
   bool routed_ = false;
 };

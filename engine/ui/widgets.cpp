@@ -40,6 +40,10 @@ void setUiPictureSize(Vec2 size) { gPicture = size; }
 }  // namespace engine
 
 // ---------------------------------------------------------------------------------------------
+RectTransform::~RectTransform() {
+  if (listedPending_) std::erase(engine::uiRosters().pendingRects, this);
+}
+
 RectTransform* RectTransform::parentRect() const {
   Transform* p = transform().parent();
   return p ? p->object().getComponent<RectTransform>() : nullptr;
@@ -113,6 +117,10 @@ void RectTransform::describe(TypeBuilder<RectTransform>& t) {
       [](RectTransform& r, Vec2 p) {
         r.pendingAnchored_ = p;
         r.pending_ = true;
+        if (!r.listedPending_) {
+          r.listedPending_ = true;
+          engine::uiRosters().pendingRects.push_back(&r);
+        }
       });
 }
 
@@ -121,6 +129,9 @@ float Canvas::scaleFactor() const {
   const Vec2 pic = engine::uiPictureSize();
   return std::min(pic.x / referenceResolution.x, pic.y / referenceResolution.y);
 }
+
+Canvas::Canvas() { engine::uiRosters().canvases.join(*this); }
+Canvas::~Canvas() { engine::uiRosters().canvases.leave(*this); }
 
 void Canvas::onCreate() { engine::placeCanvas(*this); }
 
@@ -144,41 +155,56 @@ void placeCanvas(Canvas& canvas) {
     t.setLocalScale({s, s, s});
   }
   // Loaded anchored positions, also of inactive widgets, once their parents exist.
-  std::vector<Transform*> stack{&t};
-  while (!stack.empty()) {
-    Transform* cur = stack.back();
-    stack.pop_back();
-    if (auto* r = cur->object().getComponent<RectTransform>()) UiAccess::applyPending(*r);
-    if (auto* g = cur->object().getComponent<HorizontalLayoutGroup>(); g && g->isActiveAndEnabled()) {
-      float x = g->paddingLeft;
-      const auto* pr = cur->object().getComponent<RectTransform>();
-      const float left = pr ? pr->rectMin().x : 0;
-      for (Transform* c : cur->children()) {
-        auto* cr = c->object().getComponent<RectTransform>();
-        if (!cr || !c->object().activeSelf()) continue;
-        const float w = cr->size().x;
-        const Vec3 lp = c->localPosition();
-        c->setLocalPosition({left + x + cr->pivot.x * w, lp.y, lp.z});
-        x += w + g->spacing;
-      }
+  auto& pending = uiRosters().pendingRects;
+  if (!pending.empty()) {
+    for (std::size_t i = 0; i < pending.size(); ++i) {  // placing one may make its parent's rect
+      RectTransform* r = pending[i];
+      if (UiAccess::pending(*r) && r->transform().isChildOf(t)) UiAccess::applyPending(*r);
     }
-    for (auto it = cur->children().rbegin(); it != cur->children().rend(); ++it) stack.push_back(*it);
+    std::erase_if(pending, [](RectTransform* r) {
+      if (UiAccess::pending(*r)) return false;
+      UiAccess::listedPending(*r) = false;
+      return true;
+    });
   }
+  // Layout groups lay out their children along x.
+  uiRosters().layoutGroups.forEach([&](HorizontalLayoutGroup& g) {
+    if (!g.enabled() || !g.transform().isChildOf(t)) return;
+    float x = g.paddingLeft;
+    const auto* pr = g.getComponent<RectTransform>();
+    const float left = pr ? pr->rectMin().x : 0;
+    for (Transform* c : g.transform().children()) {
+      auto* cr = c->object().getComponent<RectTransform>();
+      if (!cr || !c->object().activeSelf()) continue;
+      const float w = cr->size().x;
+      const Vec3 lp = c->localPosition();
+      c->setLocalPosition({left + x + cr->pivot.x * w, lp.y, lp.z});
+      x += w + g.spacing;
+    }
+  });
 }
 
-std::vector<Canvas*> canvasesInOrder() {
-  std::vector<Canvas*> out;
-  for (Canvas* c : findAllComponents<Canvas>()) {
-    if (!c->isActiveAndEnabled()) continue;
-    if (c->transform().parent() && c->transform().parent()->object().getComponentInParent<Canvas>()) continue;
-    out.push_back(c);
-  }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return out;
+UiRosters& uiRosters() {
+  static UiRosters rosters;
+  return rosters;
+}
+
+void canvasesInOrder(std::vector<Canvas*>& out) {
+  out.clear();
+  uiRosters().canvases.forEach([&](Canvas& c) {
+    if (!c.enabled()) return;
+    if (c.transform().parent() && c.transform().parent()->object().getComponentInParent<Canvas>()) return;
+    // By sorting order, ties in creation order (an insertion sort: a handful, and no allocation).
+    auto at = out.end();
+    while (at != out.begin() && (*(at - 1))->sortingOrder > c.sortingOrder) --at;
+    out.insert(at, &c);
+  });
 }
 
 void collectGraphics(const Canvas& canvas, std::vector<Graphic*>& out) {
-  std::vector<const Transform*> stack{&canvas.transform()};
+  static std::vector<const Transform*> stack;  // kept for its capacity
+  stack.clear();
+  stack.push_back(&canvas.transform());
   while (!stack.empty()) {
     const Transform* cur = stack.back();
     stack.pop_back();
@@ -555,10 +581,16 @@ void Slider::describe(TypeBuilder<Slider>& t) {
   t.field("onValueChanged", &Slider::onValueChangedMethods);
 }
 
+HorizontalLayoutGroup::HorizontalLayoutGroup() { engine::uiRosters().layoutGroups.join(*this); }
+HorizontalLayoutGroup::~HorizontalLayoutGroup() { engine::uiRosters().layoutGroups.leave(*this); }
+
 void HorizontalLayoutGroup::describe(TypeBuilder<HorizontalLayoutGroup>& t) { TARVOK_FIELDS(t, spacing, paddingLeft); }
 
 // ---------------------------------------------------------------------------------------------
-EventSystem* EventSystem::current() { return findComponent<EventSystem>(); }
+EventSystem::EventSystem() { engine::uiRosters().eventSystems.join(*this); }
+EventSystem::~EventSystem() { engine::uiRosters().eventSystems.leave(*this); }
+
+EventSystem* EventSystem::current() { return engine::uiRosters().eventSystems.first(); }
 
 void EventSystem::setSelected(SceneObject* object) {
   if (object == selected_.get()) return;
@@ -589,8 +621,11 @@ SceneObject* EventSystem::raycast(Vec2 point) const { return engine::raycastUi(p
 
 namespace engine {
 SceneObject* raycastUi(Vec2 point) {
-  std::vector<Graphic*> graphics;
-  for (Canvas* c : engine::canvasesInOrder()) engine::collectGraphics(*c, graphics);
+  static std::vector<Canvas*> canvases;  // kept for their capacity
+  static std::vector<Graphic*> graphics;
+  graphics.clear();
+  engine::canvasesInOrder(canvases);
+  for (Canvas* c : canvases) engine::collectGraphics(*c, graphics);
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
@@ -607,6 +642,9 @@ void EventSystem::describe(TypeBuilder<EventSystem>& t) {
   TARVOK_FIELDS(t, firstSelected, sendNavigationEvents);
   t.property<Ref<SceneObject>>("currentSelected", [](const EventSystem& e) { return e.selected_; });
 }
+
+UIInputModule::UIInputModule() { engine::uiRosters().inputModules.join(*this); }
+UIInputModule::~UIInputModule() { engine::uiRosters().inputModules.leave(*this); }
 
 void UIInputModule::describe(TypeBuilder<UIInputModule>& t) {
   TARVOK_FIELDS(t, playerIds, horizontalAxis, verticalAxis, submitButton, cancelButton, repeatDelay, repeatRate);

@@ -79,8 +79,10 @@ Letterbox letterbox(int w, int h) {
 GlDevice::GlDevice(bool es) : es_(es) {}
 GlDevice::~GlDevice() = default;
 
-bool GlDevice::init(std::string& error) {
+GlDevice::Program* GlDevice::builtIn(std::string_view shader) {
+  if (auto it = programs_.find(shader); it != programs_.end()) return &it->second;
   for (const gl::ShaderSource& src : gl::builtInShaders()) {
+    if (src.name != shader) continue;
     Program p;
     p.fullScreen = src.fullScreen;
     std::string log;
@@ -109,9 +111,15 @@ bool GlDevice::init(std::string& error) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     if (!p.ok) logWarning("render", "shader \"{}\" is not supported here: {}", src.name, log);
-    programs_.emplace(src.name, std::move(p));
+    return &programs_.emplace(src.name, std::move(p)).first->second;
   }
-  if (!programs_["sprite"].ok) {
+  return nullptr;
+}
+
+bool GlDevice::init(std::string& error) {
+  // The other built-in programs compile when first used or asked about: start-up compiles only
+  // what every frame draws with.
+  if (!builtIn("sprite")->ok) {
     error = "the sprite shader does not compile on this OpenGL";
     return false;
   }
@@ -144,18 +152,24 @@ Vec2 GlDevice::pictureSize() const {
 }
 
 bool GlDevice::shaderSupported(std::string_view shader) {
-  auto it = programs_.find(shader);
-  return it != programs_.end() && it->second.ok;
+  const Program* p = builtIn(shader);
+  return p && p->ok;
 }
 
 GlDevice::Program* GlDevice::program(std::string_view shader) {
-  auto it = programs_.find(shader);
-  if (it != programs_.end() && it->second.ok) return &it->second;
+  if (Program* p = builtIn(shader); p && p->ok) return p;
   if (std::find(warned_.begin(), warned_.end(), shader) == warned_.end()) {
     warned_.emplace_back(shader);
     logWarning("render", "unknown or unsupported shader \"{}\"; drawing with \"sprite\"", shader);
   }
   return &programs_.find("sprite")->second;
+}
+
+void GlDevice::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+void GlDevice::adoptDecoded(const std::filesystem::path& file, SDL_Surface* rgba) {
+  if (!rgba) return;
+  decoded_[file.lexically_normal().string()].reset(rgba);
 }
 
 GLuint GlDevice::texture(int id) {
@@ -167,9 +181,15 @@ GLuint GlDevice::texture(int id) {
   if (t.id && t.version == src->version) return t.id.get();
   t.version = src->version;
   if (!src->file.empty()) {
-    SDL_Surface* loaded = IMG_Load(src->file.string().c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    SDL_Surface* rgba = nullptr;
+    if (auto it = decoded_.find(src->file.lexically_normal().string()); it != decoded_.end()) {
+      rgba = it->second.release();  // decoded once, when the atlas was read
+      decoded_.erase(it);
+    } else {
+      SDL_Surface* loaded = IMG_Load(src->file.string().c_str());
+      rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+      if (loaded) SDL_FreeSurface(loaded);
+    }
     if (!rgba) {
       logError("render", "cannot read the image {}: {}; drawing a placeholder", src->file.string(), IMG_GetError());
       static const std::uint8_t checker[16] = {255, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255, 255};
@@ -326,8 +346,8 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     const MaterialSnapshot& m = list.materials[static_cast<std::size_t>(list.imageEffect)];
-    auto it = programs_.find(m.shader);
-    Program* p = it != programs_.end() && it->second.ok && it->second.fullScreen ? &it->second : &programs_["copy"];
+    Program* p = builtIn(m.shader);
+    if (!p || !p->ok || !p->fullScreen) p = builtIn("copy");
     glDisable(GL_BLEND);
     glUseProgram(p->id.get());
     if (p->mainTex >= 0) glUniform1i(p->mainTex, 0);

@@ -6,12 +6,15 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/render_device.h"
+
+struct SDL_Surface;
 
 namespace tarvok::engine {
 
@@ -68,7 +71,14 @@ class GlDevice final : public RenderDevice {
   bool readPicture(const DrawList& list, std::vector<std::uint8_t>& rgba, int& width, int& height);
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
 
+  // An image file already decoded (to ABGR8888) by someone who needed its pixels first: its
+  // texture is made from these instead of decoding the file again. The device frees it.
+  void adoptDecoded(const std::filesystem::path& file, SDL_Surface* rgba);
+
  private:
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const;
+  };
   struct Program {
     GlName id;
     bool ok = false;
@@ -85,6 +95,8 @@ class GlDevice final : public RenderDevice {
     int width = 0, height = 0;
   };
 
+  // A built-in program, compiled on first use; null for a name that is not built in.
+  Program* builtIn(std::string_view shader);
   Program* program(std::string_view shader);
   GLuint texture(int id);
   bool ensureTarget(Target& t, int width, int height);
@@ -101,6 +113,7 @@ class GlDevice final : public RenderDevice {
   Target effect_, capture_;
   std::size_t lastDrawCalls_ = 0;
   std::vector<std::string> warned_;
+  std::map<std::string, std::unique_ptr<SDL_Surface, SurfaceDeleter>, std::less<>> decoded_;  // by file, until uploaded
 };
 
 }  // namespace tarvok::engine

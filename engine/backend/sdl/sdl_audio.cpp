@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
 SdlAudioDevice::~SdlAudioDevice() {
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
+  for (auto& [file, decoding] : decoding_) {
+    if (Mix_Chunk* c = decoding.get().chunk) Mix_FreeChunk(c);
+  }
   chunks_.clear();  // before the device closes
   if (channels_ > 0) Mix_CloseAudio();
   if (mixerInit_) Mix_Quit();
@@ -85,8 +89,49 @@ int SdlAudioDevice::freeChannel() {
 
 void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, bool loop) {
   stop(voice);
+  if (clip.length() > kDecodeAheadSeconds && !chunks_.contains(clip.file()) && !broken_.contains(clip.file())) {
+    // Decoded on a worker; it plays from update() once ready.
+    if (!decoding_.contains(clip.file())) {
+      decoding_[clip.file()] = std::async(std::launch::async, [file = clip.file()] {
+        Decoded d;
+        d.chunk = Mix_LoadWAV(file.string().c_str());
+        if (!d.chunk) d.error = Mix_GetError();  // the worker's own error text
+        return d;
+      });
+    }
+    waiting_.push_back({voice, &clip, volume, loop});
+    return;
+  }
   Mix_Chunk* c = chunk(clip);
-  if (!c) return;
+  if (c) playNow(voice, clip, c, volume, loop);
+}
+
+bool SdlAudioDevice::settle(const std::filesystem::path& file) {
+  auto it = decoding_.find(file);
+  if (it == decoding_.end()) return true;
+  if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Decoded d = it->second.get();
+  decoding_.erase(it);
+  if (d.chunk) {
+    chunks_[file].reset(d.chunk);
+  } else {
+    logWarning("audio", "{} cannot be played: {}", file.string(), d.error);
+    broken_[file] = true;
+  }
+  return true;
+}
+
+void SdlAudioDevice::update() {
+  if (waiting_.empty()) return;
+  std::erase_if(waiting_, [this](const Waiting& w) {
+    if (!settle(w.clip->file())) return false;
+    if (auto it = chunks_.find(w.clip->file()); it != chunks_.end())
+      playNow(w.voice, *w.clip, it->second.get(), w.volume, w.loop);
+    return true;
+  });
+}
+
+void SdlAudioDevice::playNow(VoiceId voice, const AudioClip& clip, Mix_Chunk* c, float volume, bool loop) {
   const int ch = freeChannel();
   if (ch < 0) return;
   Mix_Volume(ch, mixVolume(volume));
@@ -94,34 +139,41 @@ void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, b
     logWarning("audio", "{} did not start: {}", clip.file().string(), Mix_GetError());
     return;
   }
-  channelOf_[voice] = ch;
   ownerOf_[static_cast<std::size_t>(ch)] = voice;
 }
 
-void SdlAudioDevice::stop(VoiceId voice) {
-  auto it = channelOf_.find(voice);
-  if (it == channelOf_.end()) return;
-  // The channel may already carry a newer voice once this one ended by itself.
-  if (ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
-    Mix_HaltChannel(it->second);
-    ownerOf_[static_cast<std::size_t>(it->second)] = 0;
+int SdlAudioDevice::channelOf(VoiceId voice) const {
+  // A channel that has since carried a newer voice (this one ended by itself) is not its own.
+  for (std::size_t ch = 0; ch < ownerOf_.size(); ++ch) {
+    if (ownerOf_[ch] == voice) return static_cast<int>(ch);
   }
-  channelOf_.erase(it);
+  return -1;
+}
+
+void SdlAudioDevice::stop(VoiceId voice) {
+  std::erase_if(waiting_, [voice](const Waiting& w) { return w.voice == voice; });
+  const int ch = channelOf(voice);
+  if (ch < 0) return;
+  Mix_HaltChannel(ch);
+  ownerOf_[static_cast<std::size_t>(ch)] = 0;
 }
 
 void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
-  auto it = channelOf_.find(voice);
-  if (it != channelOf_.end() && ownerOf_[static_cast<std::size_t>(it->second)] == voice) {
-    Mix_Volume(it->second, mixVolume(volume));
+  for (Waiting& w : waiting_) {
+    if (w.voice == voice) w.volume = volume;
   }
+  if (const int ch = channelOf(voice); ch >= 0) Mix_Volume(ch, mixVolume(volume));
 }
 
 int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
 
-void attachSdlAudio(Runtime& runtime) {
-  AudioSystem* audio = runtime.system<AudioSystem>();
-  if (!audio) return;
-  if (auto device = SdlAudioDevice::open()) audio->setDevice(std::move(device));
+std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync() {
+  return std::async(std::launch::async, []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
+}
+
+void attachSdlAudio(Runtime& runtime, std::future<std::unique_ptr<AudioDevice>> device) {
+  if (AudioSystem* audio = runtime.system<AudioSystem>(); audio && device.valid())
+    audio->setDeviceWhenReady(std::move(device));
 }
 
 }  // namespace tarvok::engine

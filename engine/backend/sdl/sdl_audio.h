@@ -6,8 +6,10 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
@@ -30,6 +32,15 @@ class SdlAudioDevice : public AudioDevice {
   void stop(VoiceId voice) override;
   void setVolume(VoiceId voice, float volume) override;
   void setMasterGain(float gain) override { gain_.store(gain, std::memory_order_relaxed); }
+  // Starts the voices whose clips have been decoded meanwhile.
+  void update() override;
+
+  // Clips longer than this are decoded on a worker thread the first time they play, and start
+  // once decoded (a few frames later), so a piece of music never holds up a frame. Shorter ones
+  // decode at once: a sound effect starts on its frame.
+  static constexpr double kDecodeAheadSeconds = 2.0;
+  // Voices waiting for their clip to be decoded.
+  std::size_t waitingVoices() const { return waiting_.size(); }
 
   int channels() const { return channels_; }
   // Channels playing now.
@@ -38,7 +49,10 @@ class SdlAudioDevice : public AudioDevice {
  private:
   SdlAudioDevice() = default;
   Mix_Chunk* chunk(const AudioClip& clip);
+  void playNow(VoiceId voice, const AudioClip& clip, Mix_Chunk* c, float volume, bool loop);
+  bool settle(const std::filesystem::path& file);  // a finished decode joins the chunks
   int freeChannel();
+  int channelOf(VoiceId voice) const;  // the channel carrying it, or -1
   static void postMix(void* self, Uint8* stream, int length);
 
   struct ChunkDeleter {
@@ -46,8 +60,19 @@ class SdlAudioDevice : public AudioDevice {
   };
   std::map<std::filesystem::path, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
   std::map<std::filesystem::path, bool> broken_;  // files that failed to load, logged once
-  std::map<VoiceId, int> channelOf_;
-  std::vector<VoiceId> ownerOf_;  // per channel: the voice that last started there
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string error;
+  };
+  std::map<std::filesystem::path, std::future<Decoded>> decoding_;
+  struct Waiting {
+    VoiceId voice;
+    const AudioClip* clip;  // the audio system's voice holds it until it stops the voice
+    float volume;
+    bool loop;
+  };
+  std::vector<Waiting> waiting_;
+  std::vector<VoiceId> ownerOf_;                  // per channel: the voice that last started there (0: none since)
   int channels_ = 0;
   bool mixerInit_ = false;
   bool ownsAudioSubsystem_ = false;
@@ -55,8 +80,12 @@ class SdlAudioDevice : public AudioDevice {
   std::atomic<float> gain_{1.0f};
 };
 
-// Gives the running game's audio system the SDL device (the window backend calls this from
-// attach). Without a device the game goes on silent.
-void attachSdlAudio(Runtime& runtime);
+// Opens the SDL device on a worker thread: finding out there is no sound card can take tens of
+// milliseconds, spent beside the window's creation and the loading. Call it once every other
+// SDL subsystem is up (SDL's subsystem bookkeeping is not shared safely between threads).
+std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync();
+// Gives the running game's audio system that device once it is ready (the window backend calls
+// this from attach). Without a device the game goes on silent.
+void attachSdlAudio(Runtime& runtime, std::future<std::unique_ptr<AudioDevice>> device);
 
 }  // namespace tarvok::engine

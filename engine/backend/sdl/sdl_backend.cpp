@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -29,8 +30,11 @@ std::vector<SdlEventHandler>& eventHandlers() {
   return handlers;
 }
 
-// The opaque part of each rectangle: the bounding box of its pixels with any alpha.
-bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects) {
+// The opaque part of each rectangle: the bounding box of its pixels with any alpha (on a worker
+// thread). The decoded image goes to the device afterwards, which makes the texture from it:
+// each image is decoded once.
+bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects, GlDevice* device,
+                      std::function<void()>& onMainLoop) {
   SDL_Surface* loaded = IMG_Load(image.string().c_str());
   SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
@@ -52,7 +56,11 @@ bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>
     }
     r = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
   }
-  SDL_FreeSurface(s);
+  if (device) {
+    onMainLoop = [device, image, s] { device->adoptDecoded(image, s); };
+  } else {
+    SDL_FreeSurface(s);
+  }
   return true;
 }
 
@@ -116,6 +124,7 @@ class SdlBackend final : public Backend {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<void, ContextDeleter> context_;
   std::unique_ptr<GlDevice> device_;
+  std::future<std::unique_ptr<AudioDevice>> audio_;  // being opened until attach hands it over
   Runtime* runtime_ = nullptr;
   std::uint64_t lastCounter_ = 0;
   std::uint64_t presentCounter_ = 0;
@@ -149,6 +158,9 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   library_.video = true;
   library_.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
   if (!library_.image) logWarning("render", "PNG support is missing: {}", IMG_GetError());
+  initSdlInput();  // without gamepads the game still runs on keyboard and touch
+  // The last subsystem: the sound device opens on a worker while the window is made.
+  audio_ = openSdlAudioAsync();
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -188,8 +200,10 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     break;
   }
   if (!device_) return false;
-  setOpaqueBoundsFinder(findOpaqueBounds);
-  initSdlInput();  // without gamepads the game still runs on keyboard and touch
+  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<glm::vec4>& rects,
+                                                 std::function<void()>& onMainLoop) {
+    return findOpaqueBounds(image, rects, device, onMainLoop);
+  });
   vsyncTaken_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!vsyncTaken_) SDL_GL_SetSwapInterval(0);
   readRefreshRate();
@@ -215,7 +229,7 @@ RenderSystem* SdlBackend::renderSystem() const {
 
 void SdlBackend::attach(Runtime& runtime) {
   runtime_ = &runtime;
-  attachSdlAudio(runtime);
+  attachSdlAudio(runtime, std::move(audio_));
   // SDL starts the desktop's opener directly, without a shell.
   runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
   if (RenderSystem* rs = renderSystem()) {

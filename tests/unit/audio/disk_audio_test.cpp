@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,43 @@ TEST_F(DiskAudio, APlayedClipIsNotSilentAndMasterVolumeScalesIt) {
 
   const Level silent = play(-std::numeric_limits<float>::infinity());
   EXPECT_EQ(silent.peak, 0);
+}
+
+// A long clip (music) decodes on a worker: playing it returns at once, it starts a few updates
+// later, and a voice stopped meanwhile never starts. A device still being opened takes over
+// what plays once it is ready.
+TEST_F(DiskAudio, LongClipsAndTheDeviceItselfGetReadyWithoutHoldingUpAFrame) {
+  test::writeSineWav(dir_ / "music.wav", 3, 0.5);
+  setenv("SDL_DISKAUDIOFILE", (dir_ / "long.raw").c_str(), 1);
+  ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+  {
+    AudioSystem audio;
+    auto music = loadAudioClip(dir_ / "music.wav");
+    ASSERT_GT(music->length(), SdlAudioDevice::kDecodeAheadSeconds);
+    // Playing on the silent device while the real one opens elsewhere.
+    std::promise<std::unique_ptr<AudioDevice>> opened;
+    audio.setDeviceWhenReady(opened.get_future());
+    const VoiceId playing = audio.play(AudioClipRef(music, "music/long"), 1, true);
+    audio.advance(0);
+    auto device = SdlAudioDevice::open();
+    ASSERT_NE(device, nullptr);
+    SdlAudioDevice* d = device.get();
+    opened.set_value(std::move(device));
+    audio.advance(0);  // the device takes over the voice: it waits for its clip
+    EXPECT_EQ(d->waitingVoices(), 1u);
+    EXPECT_EQ(d->busyChannels(), 0);
+    const VoiceId dropped = audio.play(AudioClipRef(music, "music/long"), 1, false);
+    audio.stop(dropped);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d->waitingVoices() > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      audio.advance(0);
+    }
+    EXPECT_EQ(d->busyChannels(), 1) << "the playing voice, not the stopped one";
+    EXPECT_TRUE(audio.playing(playing));
+    audio.setDevice(nullptr);
+  }
+  SDL_Quit();
 }
 
 }  // namespace

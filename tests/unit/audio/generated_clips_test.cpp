@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/audio/audio_system.h"
 #include "engine/backend/sdl/sdl_audio.h"
@@ -48,6 +50,12 @@ TEST(GeneratedClips, EveryClipLoadsAndAllPlayTogether) {
         audio.play(AudioClipRef(clip, f.stem().string()), 0.1f, true, true);
         ++started;
       }
+    }
+    // The long ones (music) decode on a worker and start once decoded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (d->waitingVoices() > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      audio.advance(0);
     }
     EXPECT_EQ(d->busyChannels(), started) << "every clip decoded and playing";
     EXPECT_GE(d->channels(), started);

@@ -38,6 +38,21 @@ class UiTest : public ::testing::Test {
   EventSystem* events = nullptr;
 };
 
+TEST_F(UiTest, TheCurrentEventSystemIsTheFirstOnAnActiveObject) {
+  SceneObject& second = createObject("Second");
+  auto* later = second.addComponent<EventSystem>();
+  EXPECT_EQ(EventSystem::current(), events);
+  events->setEnabled(false);
+  EXPECT_EQ(EventSystem::current(), events) << "a disabled one still counts";
+  events->object().setActive(false);
+  EXPECT_EQ(EventSystem::current(), later);
+  events->object().setActive(true);
+  EXPECT_EQ(EventSystem::current(), events);
+  destroy(events->object());
+  rt.frames(1);
+  EXPECT_EQ(EventSystem::current(), later);
+}
+
 TEST_F(UiTest, MovesOverAGridGoToTheNearestButtonInTheDirection) {
   // a b c
   // d e f      (e is disabled)

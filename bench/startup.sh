@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Start-up to exit after one window frame: `tarvok --scene TestStreet --frames 1` against a bare
+# SDL program that opens an OpenGL 3.3 window, clears and presents once (bench_bare_window),
+# under one virtual X server with the software rasterizer. The two take turns; the medians of
+# the wall times are compared.
+#
+#   bench/startup.sh [build-folder]      (default: build; ROUNDS=15 by default)
+#   BEFORE=/path/to/an/older/tarvok bench/startup.sh   also times that binary in the same turns
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup/deps.sh
+tarvok_ensure_packages
+
+build=${1:-build}
+rounds=${ROUNDS:-15}
+scene=${SCENE:-TestStreet}
+cmake --build "$build" --target tarvok bench_bare_window >/dev/null
+game="$build/app/tarvok"
+[ -x "$game" ] || game="$build/tarvok"
+bare="$build/bench/bench_bare_window"
+
+display=""
+for n in $(seq 150 199); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null || true
+done
+[ -n "$display" ] || { echo "no free display for Xvfb" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 XDG_STATE_HOME="$scratch/state"
+
+# Wall milliseconds of one run of the command.
+ms() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  t1=$(date +%s%N)
+  echo $(((t1 - t0) / 1000))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+fastest() { sort -n | head -1; }
+
+ms "$bare" >/dev/null  # warm the file cache on both sides
+ms "$game" --scene "$scene" --frames 1 --data-dir "$scratch/data" >/dev/null
+: >"$scratch/game" && : >"$scratch/bare" && : >"$scratch/before"
+for _ in $(seq "$rounds"); do
+  ms "$game" --scene "$scene" --frames 1 --data-dir "$scratch/data" >>"$scratch/game"
+  ms "$bare" >>"$scratch/bare"
+  [ -n "${BEFORE:-}" ] && ms "$BEFORE" --scene "$scene" --frames 1 --data-dir "$scratch/data" >>"$scratch/before"
+done
+g=$(median <"$scratch/game")
+b=$(median <"$scratch/bare")
+# The fastest runs too: on a shared machine they show the cost with the least waiting in it.
+gf=$(fastest <"$scratch/game")
+bf=$(fastest <"$scratch/bare")
+if [ -n "${BEFORE:-}" ]; then
+  awk -v p="$(median <"$scratch/before")" -v pf="$(fastest <"$scratch/before")" -v b="$b" -v bf="$bf" 'BEGIN {
+    printf "before (%s): median %.1f ms (%.2fx), fastest %.1f ms (%.2fx)\n", ENVIRON["BEFORE"], p / 1000, p / b, pf / 1000, pf / bf }'
+fi
+awk -v g="$gf" -v b="$bf" 'BEGIN { printf "fastest runs: tarvok %.1f ms, bare %.1f ms: %.2fx\n", g / 1000, b / 1000, g / b }'
+awk -v g="$g" -v b="$b" -v s="$scene" 'BEGIN {
+  r = g / b
+  printf "start-up to exit after one frame: tarvok --scene %s %.1f ms, bare SDL + GL window %.1f ms: %.2fx %s\n",
+    s, g / 1000, b / 1000, r, r <= 1.5 ? "(target 1.5: met)" : "(target 1.5: NOT met)"
+  exit r <= 1.5 ? 0 : 1 }'
