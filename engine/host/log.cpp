@@ -14,6 +14,7 @@ struct Sink {
   std::mutex mutex;
   std::ofstream file;
   LogLevel stderrLevel = LogLevel::Info;
+  bool muted = false;
   std::vector<std::string>* capture = nullptr;
 };
 Sink& sink() {
@@ -36,7 +37,7 @@ void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
-  if (level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
+  if (level >= s.stderrLevel && !s.muted) std::fprintf(stderr, "%s\n", line.c_str());
   if (s.file.is_open()) s.file << line << '\n' << std::flush;
 }
 
@@ -54,6 +55,11 @@ bool openLogFile(const std::filesystem::path& file) {
 void setStderrLogLevel(LogLevel level) {
   std::lock_guard lock(sink().mutex);
   sink().stderrLevel = level;
+}
+
+void muteStderrLog(bool muted) {
+  std::lock_guard lock(sink().mutex);
+  sink().muted = muted;
 }
 
 LogCapture::LogCapture() {

@@ -12,6 +12,8 @@ namespace tarvok::engine {
 
 bool openLogFile(const std::filesystem::path& file);
 void setStderrLogLevel(LogLevel level);
+// No line reaches stderr while muted (fuzzing and monkey runs, which read their own captures).
+void muteStderrLog(bool muted);
 
 // Collects the log lines written while it lives (tests read them).
 class LogCapture {
