@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/data_root.h"
 #include "app/input_script.h"
 #include "app/window.h"
 #include "core/game_types.h"
@@ -62,11 +63,6 @@ fs::path userFolder(const char* xdgVariable, const char* homeSuffix) {
   return fs::path(home && *home ? home : ".") / homeSuffix / "tarvok";
 }
 
-fs::path contentRoot() {
-  if (const char* env = std::getenv("TARVOK_CONTENT_DIR"); env && *env) return env;
-  if (fs::is_directory(TARVOK_SOURCE_CONTENT)) return TARVOK_SOURCE_CONTENT;
-  return fs::current_path() / "content";
-}
 
 // Writes the dump to a temporary file that replaces the target only when the run ends well.
 class DumpWriter {
@@ -149,6 +145,12 @@ int main(int argc, char** argv) {
   }
   if (cl.headless && !cl.screenshot.empty()) return say(kExitUsage, "--screenshot needs the window; drop --headless");
 
+  std::string dataError;
+  const auto data = runner::findDataFolders({runner::executablePath(argc > 0 ? argv[0] : nullptr),
+                                             envOr("TARVOK_DATA_ROOT", ""), TARVOK_BUILD_DIR, TARVOK_SOURCE_CONTENT},
+                                            dataError);
+  if (!data) return say(kExitFailure, dataError);
+
   std::optional<runner::InputScript> script;
   if (!cl.input.empty()) {
     std::string error;
@@ -180,8 +182,9 @@ int main(int argc, char** argv) {
   DumpWriter dump;
   try {
     engine::RuntimeConfig config;
-    config.contentRoot = contentRoot();
-    config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
+    // TARVOK_CONTENT_DIR replaces the content alone (tests run the game on their own scenes).
+    config.contentRoot = envOr("TARVOK_CONTENT_DIR", data->content.string());
+    config.extraContentFolders.push_back(data->generated);
     config.dataDir = dataDir;
     config.seed = cl.seed;
     registerGameTypes(types());
