@@ -1,6 +1,6 @@
 // The monkey: random keyboard, gamepad, pointer and finger input over every scene of the build
 // list, headless, looking for crashes, sanitizer reports and memory that grows. CTest runs a short
-// one; tools/monkey runs a long one and keeps its report (docs/testing.md).
+// one; tools/monkey runs a long one and keeps its report (docs/release.md).
 //
 //   monkey [--frames-per-scene N | --frames TOTAL] [--seed S] [--scene NAME]... [--reload-every K]
 //
