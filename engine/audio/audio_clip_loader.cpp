@@ -41,7 +41,7 @@ std::shared_ptr<const AudioClip> readWav(const std::filesystem::path& file, cons
       const std::size_t bytes = std::min<std::size_t>(size, b.size() - (pos + 8));
       return std::make_shared<AudioClip>(file, rate, channels, double(bytes / blockAlign) / rate);
     }
-    pos += 8 + size + (size & 1);
+    pos += 8 + std::size_t{size} + (size & 1);  // in size_t: a size near 4 GiB must not wrap to 0
   }
   throw ContentError("a WAV file with format and data chunks");
 }
