@@ -6,6 +6,7 @@
 //
 // The same seed gives the same input, so a crash at frame N replays with the same command.
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,7 +223,12 @@ class LogTally {
   void take(const engine::LogCapture& capture) {
     for (const auto& line : capture.lines()) {
       ++total_;
-      const std::string key = line.substr(0, 160);
+      // Numbers (pad ids, times, counts) differ from line to line; the kind of line does not.
+      std::string key;
+      for (char c : line.substr(0, 160)) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit || key.empty() || key.back() != '#') key += digit ? '#' : c;
+      }
       if (auto it = counts_.find(key); it != counts_.end()) {
         ++it->second;
       } else if (counts_.size() < 100) {
@@ -309,6 +315,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   Memory first, last;
   long framesRun = 0;
+  std::vector<std::pair<long, double>> samples;  // RSS at every tenth of the run
   {
     engine::LogCapture startLog;
     auto runtime = makeRuntime();
@@ -350,6 +357,8 @@ int main(int argc, char** argv) {
           ++framesRun;
           visited.insert(runtime->activeScene().name());
           if (framesRun == 1) first = memory();
+          if (framesRun % std::max(1L, perScene * static_cast<long>(scenes.size()) / 10) == 0)
+            samples.emplace_back(framesRun, memory().rss);
           tally.take(log);
           if (runtime->app().quitting()) {
             // The game asked to quit (a menu's quit button): start it again, as a player would.
@@ -382,6 +391,9 @@ int main(int argc, char** argv) {
   tally.print();
   std::printf("monkey: RSS %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n", mib(first.rss),
               mib(last.rss), mib(last.peak));
+  std::string series;
+  for (const auto& [frame, rss] : samples) series += fmt::format(" {}:{:.1f}", frame, mib(rss));
+  std::printf("monkey: RSS in MiB by frame:%s\n", series.c_str());
   std::printf("monkey: %ld frames in %.1f s (%.0f frames a second)%s\n", framesRun, seconds,
               seconds > 0 ? static_cast<double>(framesRun) / seconds : 0.0, status ? "; FAILED" : "");
   std::error_code ec;
