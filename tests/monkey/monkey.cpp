@@ -89,6 +89,8 @@ class Monkey {
   }
 
   void frame(engine::InputState& in) {
+    // Now and then the window loses focus (another window, a notification on a phone).
+    if (chance(0.0005)) in.focusLost = true;
     keyboard(in);
     gamepads(in);
     mouse(in);
@@ -364,6 +366,7 @@ int main(int argc, char** argv) {
             // The game asked to quit (a menu's quit button): start it again, as a player would.
             engine::LogCapture quitLog;
             runtime->shutdown();
+            runtime.reset();  // one runtime at a time
             runtime = makeRuntime();
             tally.take(quitLog);
             ++restarts;
