@@ -3,6 +3,7 @@
 
 #include "app/input_script.h"
 
+#include "engine/backend/headless/headless_backend.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_system.h"
 #include "fuzz/fuzz.h"
@@ -24,8 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frames.empty() || frames.back() != e.frame) frames.push_back(e.frame);
   }
   if (frames.size() > 256) frames.resize(256);
+  (void)script->checkNames(nullptr, "", error);
+  engine::HeadlessBackend backend;
   for (long frame : frames) {
     state.beginFrame();
+    script->deliverFingers(frame, backend);
+    backend.poll(state);
     const bool quit = script->apply(frame, state);
     input.update(state, 1.0f / 60.0f);
     if (quit) break;

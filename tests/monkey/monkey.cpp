@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/game_types.h"
+#include "engine/backend/headless/headless_backend.h"
 #include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
@@ -88,13 +89,17 @@ class Monkey {
     }
   }
 
+  // Fingers go to the backend before its poll, as a touch screen's events do.
+  void fingers(engine::Backend& backend) {
+    for (std::size_t i = 0; i < fingers_.size(); ++i) finger(backend, static_cast<std::int64_t>(i), fingers_[i]);
+  }
+
   void frame(engine::InputState& in) {
     // Now and then the window loses focus (another window, a notification on a phone).
     if (chance(0.0005)) in.focusLost = true;
     keyboard(in);
     gamepads(in);
     mouse(in);
-    finger(in);
     touchRegistry(in);
   }
 
@@ -177,22 +182,28 @@ class Monkey {
       pointer(in, in.pointerHeld ? engine::PointerEvent::Kind::Up : engine::PointerEvent::Kind::Down, point());
   }
 
-  // A finger: taps and swipes, down, a few moves near where it went down, up.
-  void finger(engine::InputState& in) {
-    if (fingerFrames_ == 0) {
-      if (!chance(0.03)) return;
-      fingerAt_ = point();
-      fingerFrames_ = std::uniform_int_distribution<int>(1, 90)(rng_);
-      pointer(in, engine::PointerEvent::Kind::Down, fingerAt_);
+  // A finger: taps and swipes, down, a few moves near where it went down, up. Two fingers may be
+  // down at once (a thumb on the joystick, another on a button).
+  struct Finger {
+    int frames = 0;  // left until it goes up; 0 while it is not down
+    Vec2 at{0, 0};
+  };
+  void finger(engine::Backend& backend, std::int64_t id, Finger& f) {
+    auto send = [&](engine::PointerEvent::Kind kind) { backend.injectFinger({kind, id, f.at}); };
+    if (f.frames == 0) {
+      if (!chance(0.02)) return;
+      f.at = point();
+      f.frames = std::uniform_int_distribution<int>(1, 90)(rng_);
+      send(engine::PointerEvent::Kind::Down);
       return;
     }
-    if (--fingerFrames_ == 0) {
-      pointer(in, engine::PointerEvent::Kind::Up, fingerAt_);
+    if (--f.frames == 0) {
+      send(engine::PointerEvent::Kind::Up);
       return;
     }
-    fingerAt_ = {std::clamp(fingerAt_.x + uniform(-25, 25), -50.0f, kWidth + 50),
-                 std::clamp(fingerAt_.y + uniform(-25, 25), -50.0f, kHeight + 50)};
-    pointer(in, engine::PointerEvent::Kind::Move, fingerAt_);
+    f.at = {std::clamp(f.at.x + uniform(-25, 25), -50.0f, kWidth + 50),
+            std::clamp(f.at.y + uniform(-25, 25), -50.0f, kHeight + 50)};
+    send(engine::PointerEvent::Kind::Move);
   }
 
   // The values the on-screen controls write into the touch registry.
@@ -214,8 +225,7 @@ class Monkey {
   std::mt19937_64 rng_;
   std::vector<std::string> keys_, touchAxes_, touchButtons_;
   int nextPad_ = 1;
-  int fingerFrames_ = 0;
-  Vec2 fingerAt_{0, 0};
+  std::vector<Finger> fingers_ = std::vector<Finger>(2);
 };
 
 // Log lines by text (the first 160 characters), counted; a run of a million frames keeps only
@@ -330,6 +340,7 @@ int main(int argc, char** argv) {
     std::printf("monkey: seed %llu, %ld frames in each of %zu scenes, reloaded every %ld frames\n",
                 static_cast<unsigned long long>(opt.seed), perScene, scenes.size(), opt.reloadEvery);
     Monkey monkey(opt.seed, runtime->system<engine::InputSystem>()->map());
+    engine::HeadlessBackend backend;  // turns the fingers into pointer events, one pointer each
 
     for (const auto& scene : scenes) {
       long loads = 0, restarts = 0;
@@ -354,6 +365,8 @@ int main(int argc, char** argv) {
           engine::LogCapture log;
           engine::InputState& in = runtime->input();
           in.beginFrame();
+          monkey.fingers(backend);
+          backend.poll(in);
           monkey.frame(in);
           runtime->frame(monkey.frameTime());
           ++framesRun;
