@@ -65,7 +65,6 @@ fs::path userFolder(const char* xdgVariable, const char* homeSuffix) {
   return fs::path(home && *home ? home : ".") / homeSuffix / "tarvok";
 }
 
-
 // The actions of an input map file, sorted; none when it is missing or cannot be read (the
 // game then says why when it loads the map).
 std::vector<std::string> actionNames(const fs::path& inputMap) {
@@ -164,6 +163,8 @@ int main(int argc, char** argv) {
                                              envOr("TARVOK_DATA_ROOT", ""), TARVOK_BUILD_DIR, TARVOK_SOURCE_CONTENT},
                                             dataError);
   if (!data) return say(kExitFailure, dataError);
+  // TARVOK_CONTENT_DIR replaces the content alone (tests run the game on their own scenes).
+  const fs::path contentDir = envOr("TARVOK_CONTENT_DIR", data->content.string());
 
   std::optional<runner::InputScript> script;
   if (!cl.input.empty()) {
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     script = runner::InputScript::load(cl.input, error);
     if (!script) return say(kExitUsage, error);
     // Action names are the game's input map's; content without one names its actions freely.
-    const std::vector<std::string> actions = actionNames(contentRoot() / "input_map.json");
+    const std::vector<std::string> actions = actionNames(contentDir / "input_map.json");
     std::string list;
     for (const auto& a : actions) list += (list.empty() ? "" : ", ") + a;
     const auto isAction = [&](std::string_view name) {
@@ -205,8 +206,7 @@ int main(int argc, char** argv) {
   DumpWriter dump;
   try {
     engine::RuntimeConfig config;
-    // TARVOK_CONTENT_DIR replaces the content alone (tests run the game on their own scenes).
-    config.contentRoot = envOr("TARVOK_CONTENT_DIR", data->content.string());
+    config.contentRoot = contentDir;
     config.extraContentFolders.push_back(data->generated);
     config.dataDir = dataDir;
     config.seed = cl.seed;

@@ -51,7 +51,7 @@ TEST(StateHash, EveryPartOfTheStateMovesItAndTheSystemsDoNot) {
 }
 
 TEST(StateHash, TheDumpCarriesItWithTheRandomGeneratorsState) {
-  TestRuntime rt({}, 42);
+  TestRuntime rt(std::map<std::string, std::string>{}, 42);
   rt.loadObjects(R"([{"name": "A", "position": [1, 2]}])");
   rt.frames(2);
   const Json first = rt->dump();
