@@ -10,6 +10,8 @@ install(TARGETS tarvok RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/content/" DESTINATION "${CMAKE_INSTALL_DATADIR}/tarvok/content")
 install(DIRECTORY "${TARVOK_GENERATED_DIR}/art" "${TARVOK_GENERATED_DIR}/audio"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/tarvok/generated")
+# The generated tilesets, which levels' maps find by name in generated/maps.
+install(DIRECTORY "${TARVOK_GENERATED_DIR}/maps" DESTINATION "${CMAKE_INSTALL_DATADIR}/tarvok/generated" OPTIONAL)
 
 configure_file("${PROJECT_SOURCE_DIR}/dist/tarvok.desktop.in" "${tarvok_dist}/${TARVOK_APP_ID}.desktop" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/dist/tarvok.metainfo.xml.in" "${tarvok_dist}/${TARVOK_APP_ID}.metainfo.xml" @ONLY)
