@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/data_root.h"
 #include "app/input_script.h"
 #include "app/window.h"
 #include "core/game_types.h"
@@ -62,12 +63,6 @@ fs::path userFolder(const char* xdgVariable, const char* homeSuffix) {
   if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) return fs::path(xdg) / "tarvok";
   const char* home = std::getenv("HOME");
   return fs::path(home && *home ? home : ".") / homeSuffix / "tarvok";
-}
-
-fs::path contentRoot() {
-  if (const char* env = std::getenv("TARVOK_CONTENT_DIR"); env && *env) return env;
-  if (fs::is_directory(TARVOK_SOURCE_CONTENT)) return TARVOK_SOURCE_CONTENT;
-  return fs::current_path() / "content";
 }
 
 // The actions of an input map file, sorted; none when it is missing or cannot be read (the
@@ -163,13 +158,21 @@ int main(int argc, char** argv) {
   }
   if (cl.headless && !cl.screenshot.empty()) return say(kExitUsage, "--screenshot needs the window; drop --headless");
 
+  std::string dataError;
+  const auto data = runner::findDataFolders({runner::executablePath(argc > 0 ? argv[0] : nullptr),
+                                             envOr("TARVOK_DATA_ROOT", ""), TARVOK_BUILD_DIR, TARVOK_SOURCE_CONTENT},
+                                            dataError);
+  if (!data) return say(kExitFailure, dataError);
+  // TARVOK_CONTENT_DIR replaces the content alone (tests run the game on their own scenes).
+  const fs::path contentDir = envOr("TARVOK_CONTENT_DIR", data->content.string());
+
   std::optional<runner::InputScript> script;
   if (!cl.input.empty()) {
     std::string error;
     script = runner::InputScript::load(cl.input, error);
     if (!script) return say(kExitUsage, error);
     // Action names are the game's input map's; content without one names its actions freely.
-    const std::vector<std::string> actions = actionNames(contentRoot() / "input_map.json");
+    const std::vector<std::string> actions = actionNames(contentDir / "input_map.json");
     std::string list;
     for (const auto& a : actions) list += (list.empty() ? "" : ", ") + a;
     const auto isAction = [&](std::string_view name) {
@@ -203,8 +206,8 @@ int main(int argc, char** argv) {
   DumpWriter dump;
   try {
     engine::RuntimeConfig config;
-    config.contentRoot = contentRoot();
-    config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
+    config.contentRoot = contentDir;
+    config.extraContentFolders.push_back(data->generated);
     config.dataDir = dataDir;
     config.seed = cl.seed;
     registerGameTypes(types());

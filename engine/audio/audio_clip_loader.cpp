@@ -54,7 +54,7 @@ std::shared_ptr<const AudioClip> readWav(const std::filesystem::path& file, std:
       const std::uint64_t bytes = std::min<std::uint64_t>(size, fileSize - (pos + 8));
       return std::make_shared<AudioClip>(file, rate, channels, double(bytes / std::uint64_t(blockAlign)) / rate);
     }
-    pos += 8 + std::uint64_t(size) + (size & 1);
+    pos += 8 + std::uint64_t(size) + (size & 1);  // 64-bit: a size near 4 GiB must not wrap to 0
   }
   throw ContentError("a WAV file with format and data chunks");
 }

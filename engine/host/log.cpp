@@ -1,13 +1,13 @@
-#include "engine/host/log_sink.h"
+#include "platform/log.h"
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 
-#include "platform/log.h"
+#include "engine/host/log_sink.h"
 
 namespace tarvok {
 
@@ -16,6 +16,7 @@ struct Sink {
   std::mutex mutex;
   std::ofstream file;
   LogLevel stderrLevel = LogLevel::Info;
+  bool muted = false;
   std::vector<std::string>* capture = nullptr;
 };
 Sink& sink() {
@@ -24,10 +25,14 @@ Sink& sink() {
 }
 const char* levelName(LogLevel l) {
   switch (l) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -51,7 +56,7 @@ std::string prefix() {
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   Sink& s = sink();
   const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
-  const bool toStderr = level >= s.stderrLevel;
+  const bool toStderr = level >= s.stderrLevel && !s.muted;
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
   if (!toStderr && !s.file.is_open()) return;
@@ -76,6 +81,11 @@ void setLogFrame(long frame) { gFrame.store(frame, std::memory_order_relaxed); }
 void setStderrLogLevel(LogLevel level) {
   std::lock_guard lock(sink().mutex);
   sink().stderrLevel = level;
+}
+
+void muteStderrLog(bool muted) {
+  std::lock_guard lock(sink().mutex);
+  sink().muted = muted;
 }
 
 LogCapture::LogCapture() {

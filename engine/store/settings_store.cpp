@@ -162,7 +162,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
 Json StoreSystem::dump() const {
   Json out = Json::object();
   for (const auto& [key, value] : store_->values()) {
-    std::visit([&](const auto& v) { out[key] = v; }, value);
+    std::visit([&, &key = key](const auto& v) { out[key] = v; }, value);
   }
   return out;
 }
