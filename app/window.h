@@ -10,6 +10,7 @@ namespace tarvok::runner {
 
 struct WindowRequest {
   bool fullscreen = false;
+  std::string gl;  // "es", "core", or empty: TARVOK_GL, else core
 };
 
 // The window backend, or null with the reason in error.
