@@ -57,8 +57,8 @@ inline ::testing::AssertionResult samePicture(const RgbaImage& a, const RgbaImag
     }
   }
   if (over == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << over << " pixels differ by more than " << tolerance << "; the most ("
-                                       << worst << ") at (" << wx << ", " << wy << ")";
+  return ::testing::AssertionFailure() << over << " pixels differ by more than " << tolerance << "; the most (" << worst
+                                       << ") at (" << wx << ", " << wy << ")";
 }
 
 }  // namespace tarvok::testing

@@ -224,7 +224,9 @@ void SdlBackend::attach(Runtime& runtime) {
   attachSdlAudio(runtime);
   // SDL starts the desktop's opener directly, without a shell.
   runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
-  logInfo("render", "drawing with {} ({})", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+  // ES version strings begin "OpenGL ES"; desktop ones with the number.
+  const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  logInfo("render", "drawing with {}{} ({})", version.rfind("OpenGL", 0) == 0 ? "" : "OpenGL ", version,
           reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   if (RenderSystem* rs = renderSystem()) {
     rs->setDevice(device_.get());

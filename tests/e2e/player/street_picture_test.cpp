@@ -10,8 +10,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "tests/support/run_tarvok.h"
 #include "tests/support/rgba_image.h"
+#include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/virtual_display.h"
 
@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-
 
 const Json& object(const Json& dump, const std::string& path) {
   for (const Json& o : dump["objects"])
@@ -47,7 +45,8 @@ class StreetPicture : public ::testing::Test {
 
   // The share of the sprite's opaque pixels that the screenshot shows when the sprite's pivot
   // sits at picture point (px, py), top-left origin.
-  static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px, float py) {
+  static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
+                      float py) {
     const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
     const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
                 pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
@@ -104,12 +103,12 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
     SCOPED_TRACE(gl);
     const auto shotFile = dir_.path() / (gl + ".png");
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window = runTarvok(
-        {"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(), "--screenshot-frame",
-         std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
-         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window =
+        runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(),
+                   "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
+                  {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
+                   // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage& shot = shots[c];
     ASSERT_TRUE(shot.load(shotFile)) << window.err;

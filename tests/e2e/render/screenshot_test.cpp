@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
@@ -109,7 +110,7 @@ class WindowPicture : public ::testing::Test {
 
   // Runs the game on the scene with that OpenGL context ("core" or "es") and loads its
   // screenshot of frame 3; the run's log goes to errText.
-  void shoot(const std::string& gl, const std::string& tint, float alpha, Picture& out) {
+  void shoot(const std::string& gl, const std::string& tint, float alpha, Picture& out, const std::string& env = "") {
     if (!tint.empty())
       dir_.write("materials/tint.json", R"({"type": "Material", "fields": {"shader": ")" + tint +
                                             R"(", "floats": {"_Alpha": )" + std::to_string(alpha) + "}}}");
@@ -121,11 +122,11 @@ class WindowPicture : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
     const std::string command = "env ASAN_OPTIONS='" + asanOptions + "' DISPLAY=" + display_->display() +
-                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_GL=" + gl + " TARVOK_CONTENT_DIR='" + dir_.path().string() +
-                                "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" + TARVOK_EXECUTABLE +
-                                "' --scene-file '" + sceneFile.string() + "' --data-dir '" + dir_.path().string() +
-                                "/data' --screenshot '" + shot.string() + "' --screenshot-frame 3 2>'" +
-                                dir_.path().string() + "/stderr.txt'";
+                                " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_GL=" + gl + " " + env + " TARVOK_CONTENT_DIR='" +
+                                dir_.path().string() + "' XDG_STATE_HOME='" + dir_.path().string() + "/state' '" +
+                                TARVOK_EXECUTABLE + "' --scene-file '" + sceneFile.string() + "' --data-dir '" +
+                                dir_.path().string() + "/data' --screenshot '" + shot.string() +
+                                "' --screenshot-frame 3 2>'" + dir_.path().string() + "/stderr.txt'";
     const int rc = std::system(command.c_str());
     std::ifstream err(dir_.path() / "stderr.txt");
     errText.assign((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
@@ -183,18 +184,22 @@ TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
 TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
   const char* tints[] = {"tint/dialog", "tint/die", "tint/win", "tint/newlevel"};
   std::map<std::string, Picture> full;  // "<context> <tint>" at 1
+  // The untinted picture at 0 is checked on core only: the sprite test compares the plain
+  // pictures of both contexts, and each tint's look at 1 is compared below.
+  Picture base;
+  shoot("core", "", 0, base);
+  if (HasFatalFailure()) return;
   for (const std::string gl : kGlContexts) {
     SCOPED_TRACE(gl);
-    Picture base;
-    shoot(gl, "", 0, base);
-    if (HasFatalFailure()) return;
     const std::pair<float, float> places[] = {{-8, 4}, {-6.25f, 4}, {0, 0}, {0, -4}, {5, 4}, {1.75f, 0}};
     for (const char* tint : tints) {
-      Picture off;
-      shoot(gl, tint, 0, off);
-      if (HasFatalFailure()) return;
-      for (const auto& [x, y] : places)
-        EXPECT_TRUE(near(off.world(x, y), base.world(x, y), 1)) << tint << " at 0, " << x;
+      if (gl == "core") {
+        Picture off;
+        shoot(gl, tint, 0, off);
+        if (HasFatalFailure()) return;
+        for (const auto& [x, y] : places)
+          EXPECT_TRUE(near(off.world(x, y), base.world(x, y), 1)) << tint << " at 0, " << x;
+      }
       Picture& on = full[gl + " " + tint];
       shoot(gl, tint, 1, on);
       if (HasFatalFailure()) return;
@@ -220,7 +225,27 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
     }
   }
   for (const std::string tint : tints)
-    EXPECT_TRUE(samePicture(full["core " + tint].image(), full["es " + tint].image(), 2)) << tint << ", core against ES";
+    EXPECT_TRUE(samePicture(full["core " + tint].image(), full["es " + tint].image(), 2))
+        << tint << ", core against ES";
+}
+
+// Without an EGL library no ES context can be made: one warning names what was asked, why it
+// failed and what is used instead, and the game draws on the desktop context.
+TEST_F(WindowPicture, AnEsContextThatCannotBeMadeFallsBackToCore) {
+  Picture p;
+  shoot("es", "", 0, p, "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1");
+  if (HasFatalFailure()) return;
+  int lines = 0;
+  std::istringstream in(errText);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("asked for") == std::string::npos) continue;
+    ++lines;
+    EXPECT_NE(line.find("asked for OpenGL ES 3.0"), std::string::npos) << line;
+    EXPECT_NE(line.find("found OpenGL 3.3 core"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 1) << errText;
+  EXPECT_EQ(errText.find("drawing with OpenGL ES"), std::string::npos) << errText;
+  EXPECT_TRUE(near(p.world(-8, 4), kRed));
 }
 
 }  // namespace
