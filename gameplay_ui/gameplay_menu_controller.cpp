@@ -3,6 +3,7 @@
 #include "core/audio_manager.h"
 #include "core/names.h"
 #include "gameplay_ui/gameplay_canvas_controller.h"
+#include "gameplay_ui/narrative_handler.h"
 #include "platform/application.h"
 #include "platform/localization.h"
 #include "platform/touch.h"
@@ -52,6 +53,13 @@ bool GameplayMenuController::anyMenuOpen() const {
   return false;
 }
 
+bool GameplayMenuController::dialogueRunning() const {
+  for (NarrativeHandler* n : findAllComponents<NarrativeHandler>()) {
+    if (n->started || (n->pointsPopup && n->pointsPopup->activeInHierarchy())) return true;
+  }
+  return false;
+}
+
 bool GameplayMenuController::CanPauseNow() const { return !dying && !showingNewLevel && !leaving_ && !anyMenuOpen(); }
 
 void GameplayMenuController::focus(SceneObject* widget) {
@@ -66,6 +74,9 @@ void GameplayMenuController::frameTick() {
     ShowNewLevelPopup();
   if (player && player->getButtonDown(Actions::Pause) && pausePanel && !pausePanel->object().activeInHierarchy())
     ShowPause();
+  // A lost window focus, a minimised window or the gamepad in use unplugged pauses the level,
+  // unless a dialogue or another screen is up.
+  if (playInterrupted() && CanPauseNow() && !dialogueRunning()) ShowPause();
   if (!anyMenuOpen()) return;
   touchNavigation();
 }

@@ -84,6 +84,7 @@ class GameplayMenuController : public Component {
 
  private:
   bool anyMenuOpen() const;
+  bool dialogueRunning() const;
   void focus(SceneObject* widget);
   void touchNavigation();
   void popupResume();

@@ -85,6 +85,21 @@ TEST_F(Flow, PauseFreezesTimeAndOnlyTheLevelsStatesAllowIt) {
   EXPECT_FALSE(open(flow_->pausePanel));
 }
 
+TEST_F(Flow, LosingTheWindowFocusPausesUnlessADialogueIsUp) {
+  start();
+  dialogue_ = findObject("Dialogue")->getComponent<NarrativeHandler>();
+  dialogue_->StartSecuence({});  // no entries: ends at once into the points popup
+  ASSERT_TRUE(dialogue_->pointsPopup->activeSelf());
+  frame([](engine::InputState& in) { in.focusLost = true; });
+  EXPECT_FALSE(open(flow_->pausePanel));
+  seconds(0.5f);
+  touch(TouchNames::Submit);  // closes the popup
+  seconds(0.5f);
+  frame([](engine::InputState& in) { in.focusLost = true; });
+  EXPECT_TRUE(open(flow_->pausePanel));
+  EXPECT_FLOAT_EQ(app().timeScale(), 0);
+}
+
 TEST_F(Flow, LoseAsksUnlockBeforeStoringAndShowsWhatIsLeft) {
   start();
   asset("assets/score").value = 3500;  // reaches level 2 for the first time
