@@ -200,6 +200,7 @@ bool SdlBackend::tryContext(bool es, Uint32 flags, std::string& error) {
   }
   auto device = std::make_unique<GlDevice>(es);
   if (!device->init(error)) {
+    device.reset();  // its GL names go while the context is still current
     context_.reset();
     window_.reset();
     return false;
