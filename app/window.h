@@ -1,6 +1,7 @@
 #pragma once
 // The window backend, when this build has one.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace tarvok::runner {
 
 struct WindowRequest {
   bool fullscreen = false;
-  std::string gl;  // "es", "core", or empty: TARVOK_GL, else core
+  std::filesystem::path dataDir;  // F12 screenshots go to its screenshots/ folder
+  std::string gl;                 // "es", "core", or empty: TARVOK_GL, else core
 };
 
 // The window backend, or null with the reason in error.

@@ -27,7 +27,7 @@ const Json& object(const Json& dump, const std::string& path) {
   throw std::runtime_error("no object " + path);
 }
 
-constexpr int kFrame = 200;
+constexpr int kFrame = 260;  // standing after the opening dialogue and the drop
 constexpr float kPixelsPerUnit = 128;
 
 class StreetPicture : public ::testing::Test {
@@ -74,10 +74,11 @@ class StreetPicture : public ::testing::Test {
 
 TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
   const std::string frameTime = "0.0166666675";
+  const std::string script = dir_.write("opening.txt", kSkipOpening).string();
   const auto dumpFile = dir_.path() / "dump.json";
   const RunResult headless =
       runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrame), "--frame-time", frameTime,
-                 "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
+                 "--input", script, "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
 
   std::ifstream in(dumpFile);
@@ -103,12 +104,12 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
     SCOPED_TRACE(gl);
     const auto shotFile = dir_.path() / (gl + ".png");
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window =
-        runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(),
-                   "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
-                  {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
-                   // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window = runTarvok(
+        {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
+         "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
+        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
+         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage& shot = shots[c];
     ASSERT_TRUE(shot.load(shotFile)) << window.err;

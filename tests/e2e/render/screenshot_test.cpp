@@ -181,11 +181,11 @@ TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
   EXPECT_TRUE(samePicture(pictures[0].image(), pictures[1].image(), 2)) << "core against ES";
 }
 
-TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
+TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroShowsItsLookAtOneAndHalfOfItBetween) {
   const char* tints[] = {"tint/dialog", "tint/die", "tint/win", "tint/newlevel"};
   std::map<std::string, Picture> full;  // "<context> <tint>" at 1
-  // The untinted picture at 0 is checked on core only: the sprite test compares the plain
-  // pictures of both contexts, and each tint's look at 1 is compared below.
+  // At 0 and 0.5 on core only: the sprite test compares the plain pictures of both contexts,
+  // and each tint's look at 1 is checked on both and compared below.
   Picture base;
   shoot("core", "", 0, base);
   if (HasFatalFailure()) return;
@@ -193,8 +193,8 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
     SCOPED_TRACE(gl);
     const std::pair<float, float> places[] = {{-8, 4}, {-6.25f, 4}, {0, 0}, {0, -4}, {5, 4}, {1.75f, 0}};
     for (const char* tint : tints) {
+      Picture off;
       if (gl == "core") {
-        Picture off;
         shoot(gl, tint, 0, off);
         if (HasFatalFailure()) return;
         for (const auto& [x, y] : places)
@@ -203,6 +203,16 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
       Picture& on = full[gl + " " + tint];
       shoot(gl, tint, 1, on);
       if (HasFatalFailure()) return;
+      if (gl == "core") {
+        Picture half;
+        shoot(gl, tint, 0.5f, half);
+        if (HasFatalFailure()) return;
+        for (const auto& [x, y] : places) {
+          const Rgb a = off.world(x, y), b = on.world(x, y);
+          const Rgb mid{(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+          EXPECT_TRUE(near(half.world(x, y), mid, 3)) << tint << " at 0.5, " << x;
+        }
+      }
       const Rgb grey = on.world(0, 0), red = on.world(-8, 4), green = on.world(1.75f, 0);
       const std::string t = tint;
       SCOPED_TRACE(t);
