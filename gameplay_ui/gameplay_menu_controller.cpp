@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/localization.h"
 #include "platform/touch.h"
+#include "touch/touch_controls_visibility.h"
 
 namespace tarvok {
 
@@ -134,9 +135,26 @@ void GameplayMenuController::ShowPause() {
   if (controlsScreen) controlsScreen->DisableScreen(nullptr);
   if (pausePanel) focus(pausePanel->EnableScreen());
   app().setTimeScale(0);
+  showTouchControls(false);  // the pause screen's buttons take taps themselves
+}
+
+void GameplayMenuController::showTouchControls(bool show) {
+  if (!show) {
+    // Found among the active ones: controls hidden already (back from a sub-screen) stay listed.
+    for (TouchControlsVisibility* c : findAllComponents<TouchControlsVisibility>()) {
+      hiddenControls_.push_back(c->object().ref());
+      c->object().setActive(false);
+    }
+    return;
+  }
+  for (const Ref<SceneObject>& o : hiddenControls_) {
+    if (o) o->setActive(true);
+  }
+  hiddenControls_.clear();
 }
 
 void GameplayMenuController::Resume() {
+  showTouchControls(true);
   if (tint) tint->SetOff(kPauseTint);
   if (pausePanel) pausePanel->DisableScreen(nullptr);
   if (eventSystem) eventSystem->setSelected(nullptr);

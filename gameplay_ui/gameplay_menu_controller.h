@@ -4,6 +4,7 @@
 // global time scale.
 
 #include <string>
+#include <vector>
 
 #include "core/int_variable.h"
 #include "core/levels_info.h"
@@ -93,6 +94,8 @@ class GameplayMenuController : public Component {
   Sequence levelUnlockedPulse_;
   Sequence winTitle_;
   bool leaving_ = false;  // a scene change's fade has begun
+  void showTouchControls(bool show);
+  std::vector<Ref<SceneObject>> hiddenControls_;  // the touch controls hidden by the pause
 };
 
 }  // namespace tarvok

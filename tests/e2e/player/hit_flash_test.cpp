@@ -102,8 +102,19 @@ class HitFlash : public ::testing::Test {
     }
     const float px = 640 + kPixelsPerUnit * (hero["position"][0].get<float>() - camera["position"][0].get<float>());
     const float py = 360 - kPixelsPerUnit * (hero["position"][1].get<float>() - camera["position"][1].get<float>());
-    return compare(shot, atlas, atlasJson["sprites"][spriteName.substr(5)],
-                   hero["components"]["SpriteRenderer"]["flipX"].get<bool>(), px, py);
+    // The window draws moving bodies between their last two physics poses, so the hero knocked
+    // back may stand up to a step of his flight from where the dump (the stepped pose) puts him:
+    // the best match a few pixels around it counts.
+    Tally best;
+    for (int dy = -8; dy <= 8; dy += 2) {
+      for (int dx = -24; dx <= 24; dx += 2) {
+        const Tally t =
+            compare(shot, atlas, atlasJson["sprites"][spriteName.substr(5)],
+                    hero["components"]["SpriteRenderer"]["flipX"].get<bool>(), px + float(dx), py + float(dy));
+        if (t.asDrawn + t.flashed > best.asDrawn + best.flashed) best = t;
+      }
+    }
+    return best;
   }
 
   TempDir dir_;

@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/store.h"
 #include "tests/scenario/gameplay_ui/hud_fixture.h"
+#include "touch/touch_controls_visibility.h"
 
 namespace tarvok::testing {
 namespace {
@@ -65,12 +66,15 @@ class Flow : public HudTest {
 
 TEST_F(Flow, PauseFreezesTimeAndOnlyTheLevelsStatesAllowIt) {
   start();
+  SceneObject& controls = createObject("TouchControls");
+  controls.addComponent<TouchControlsVisibility>();
   seconds(1.2f);  // the level has faded in
   EXPECT_FLOAT_EQ(flow_->blackImage->color.a, 0);
   press(Actions::Pause);
   EXPECT_TRUE(open(flow_->pausePanel));
   EXPECT_FLOAT_EQ(app().timeScale(), 0);
   EXPECT_EQ(EventSystem::current()->currentSelected(), findObject("ResumeButton"));
+  EXPECT_FALSE(controls.activeSelf());  // hidden while paused
   flow_->ShowSettings();
   EXPECT_FALSE(open(flow_->pausePanel));
   EXPECT_TRUE(open(flow_->settingsScreen));
@@ -79,6 +83,7 @@ TEST_F(Flow, PauseFreezesTimeAndOnlyTheLevelsStatesAllowIt) {
   EXPECT_FALSE(open(flow_->settingsScreen));
   touch(TouchNames::Cancel);  // resume
   EXPECT_FALSE(open(flow_->pausePanel));
+  EXPECT_TRUE(controls.activeSelf());
   EXPECT_FLOAT_EQ(app().timeScale(), 1);
   flow_->NotifyDiying();
   press(Actions::Pause);
