@@ -16,6 +16,7 @@
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
+#include "engine/services/scores_client.h"
 #include "engine/setup.h"
 #include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
@@ -44,6 +45,7 @@ struct CommandLine {
   long screenshotFrame = -1;
   bool fullscreen = false;
   bool windowed = false;
+  std::optional<std::string> scoresService;
 };
 
 int say(int code, const std::string& line) {
@@ -122,6 +124,9 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   cli.add_option("--seed", cl.seed, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
+  cli.add_option("--scores-service", cl.scoresService,
+                 "Report best scores to this score service for this run (\"\" for none); by default the one "
+                 "game_services.json names");
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
   cli.add_option("--screenshot-frame", cl.screenshotFrame, "Frame to save with --screenshot (default 1)")
       ->check(CLI::PositiveNumber);
@@ -184,6 +189,9 @@ int main(int argc, char** argv) {
     config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
     config.dataDir = dataDir;
     config.seed = cl.seed;
+    config.scoresService = cl.scoresService ? *cl.scoresService
+                                            : engine::readScoresServiceAddress(config.contentRoot / "game_services.json",
+                                                                               engine::userGameServicesFile());
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);
