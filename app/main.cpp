@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
     config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
     config.dataDir = dataDir;
     config.seed = cl.seed;
-    config.scoresService = cl.scoresService ? *cl.scoresService
-                                            : engine::readScoresServiceAddress(config.contentRoot / "game_services.json",
-                                                                               engine::userGameServicesFile());
+    config.scoresService = cl.scoresService
+                               ? *cl.scoresService
+                               : engine::readScoresServiceAddress(config.contentRoot / "game_services.json",
+                                                                  engine::userGameServicesFile());
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);

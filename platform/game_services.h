@@ -34,10 +34,10 @@ struct LeaderboardStanding {
 
 // A board as the leaderboards screen shows it.
 struct LeaderboardView {
-  bool online = false;                         // the score service's figures; false: this device's boards
-  std::vector<LeaderboardEntry> best;          // highest first
-  std::optional<LeaderboardStanding> player;   // online, once the player has a score there
-  std::int64_t players = 0;                    // on the service's board (online only)
+  bool online = false;                        // the score service's figures; false: this device's boards
+  std::vector<LeaderboardEntry> best;         // highest first
+  std::optional<LeaderboardStanding> player;  // online, once the player has a score there
+  std::int64_t players = 0;                   // on the service's board (online only)
 };
 
 class GameServices {

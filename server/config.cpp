@@ -121,6 +121,8 @@ void loadConfigFile(const std::string& path, Config& config) {
     } else if (key == "maxBodyBytes") {
       config.maxBodyBytes =
           member(j, "maxBodyBytes", &Json::is_number_unsigned, "a byte count", where).get<std::size_t>();
+    } else if (key == "keepAliveSeconds") {
+      config.keepAliveSeconds = member(j, "keepAliveSeconds", &Json::is_number_unsigned, "seconds", where).get<int>();
     } else if (key == "redisConnectTimeoutMs") {
       config.redisConnectTimeout = std::chrono::milliseconds(
           member(j, key.c_str(), &Json::is_number_unsigned, "milliseconds", where).get<std::int64_t>());
@@ -176,6 +178,8 @@ void validate(const Config& config) {
   }
   if (config.threads < 1 || config.threads > 4096) throw ConfigError("threads: expected 1 to 4096");
   if (config.maxBodyBytes < 64) throw ConfigError("maxBodyBytes: expected at least 64");
+  if (config.keepAliveSeconds < 1 || config.keepAliveSeconds > 120)
+    throw ConfigError("keepAliveSeconds: expected 1 to 120");
 }
 
 }  // namespace tarvok::scores

@@ -47,6 +47,8 @@ struct Config {
   RedisAddress redis;
   int threads = 64;  // HTTP workers; each kept-alive connection holds one while open
   std::size_t maxBodyBytes = 1024;
+  // An idle kept-alive connection holds its worker this long; a stop waits for it as well.
+  int keepAliveSeconds = 2;
   std::chrono::milliseconds redisConnectTimeout{250};
   std::chrono::milliseconds redisCommandTimeout{1000};
   // The boards and the scores each accepts. Defaults: the game's three levels.

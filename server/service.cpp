@@ -134,7 +134,7 @@ void Service::routes() {
   s.set_payload_max_length(config_.maxBodyBytes);
   s.set_tcp_nodelay(true);
   s.set_keep_alive_max_count(10'000);
-  s.set_keep_alive_timeout(10);
+  s.set_keep_alive_timeout(config_.keepAliveSeconds);
   s.set_read_timeout(5);
   s.set_write_timeout(5);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

@@ -81,9 +81,7 @@ void GameServices::refreshLeaderboards() {
   if (initialized_ && backing_->online) backing_->online->refresh(leaderboards);
 }
 
-std::uint64_t GameServices::leaderboardsRevision() const {
-  return backing_->online ? backing_->online->revision() : 0;
-}
+std::uint64_t GameServices::leaderboardsRevision() const { return backing_->online ? backing_->online->revision() : 0; }
 
 namespace engine {
 

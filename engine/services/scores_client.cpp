@@ -143,8 +143,8 @@ std::string readScoresServiceAddress(const std::filesystem::path& contentFile,
     std::stringstream text;
     text << in.rdbuf();
     const Json j = Json::parse(text.str(), nullptr, false);
-    if (!j.is_object() || (j.contains("scoresService") && !j["scoresService"].is_string() &&
-                           !j["scoresService"].is_null())) {
+    if (!j.is_object() ||
+        (j.contains("scoresService") && !j["scoresService"].is_string() && !j["scoresService"].is_null())) {
       logError(kTag, "{}: expected {{\"scoresService\": \"https://...\" or null}}; the leaderboards stay local",
                file.string());
       return std::string();
@@ -350,8 +350,8 @@ void ScoresClient::failed(const std::string& why, const std::string& retryAfter,
   ++failures_;
   const auto first = options_.firstRetry.count();
   auto delay = std::min<std::int64_t>(options_.lastRetry.count(), first << std::min(failures_ - 1, 20));
-  delay = static_cast<std::int64_t>(static_cast<double>(delay) *
-                                    std::uniform_real_distribution<double>(0.8, 1.2)(jitter_));
+  delay =
+      static_cast<std::int64_t>(static_cast<double>(delay) * std::uniform_real_distribution<double>(0.8, 1.2)(jitter_));
   if (const int asked = std::atoi(retryAfter.c_str()); asked > 0)
     delay = std::max<std::int64_t>(delay, std::min<std::int64_t>(asked * 1000LL, options_.lastRetry.count()));
   nextAttempt_ = now + std::chrono::milliseconds(delay);

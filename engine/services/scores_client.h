@@ -68,6 +68,11 @@ class ScoresClient {
   std::uint64_t revision() const { return revision_; }
   std::size_t pendingCount() const { return pending_.size(); }
   Json dump() const;
+  // Tests wait less between attempts.
+  void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds last) {
+    options_.firstRetry = first;
+    options_.lastRetry = last;
+  }
 
   struct Transfer;
 

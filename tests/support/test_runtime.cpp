@@ -39,7 +39,8 @@ fs::path TempDir::write(const std::string& relative, const std::string& text) co
   return file;
 }
 
-TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::uint64_t seed) {
+TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::uint64_t seed,
+                         const std::function<void(engine::RuntimeConfig&)>& configure) {
   if (!files.contains("layers.json")) {
     std::ifstream in(fs::path(TARVOK_SOURCE_CONTENT) / "layers.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -52,6 +53,7 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   config.contentRoot = dir_.path();
   config.dataDir = dir_.path() / "data";
   config.seed = seed;
+  if (configure) configure(config);
   runtime_ = std::make_unique<engine::Runtime>(config);
   engine::installEngine(*runtime_);
 }

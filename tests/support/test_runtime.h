@@ -2,6 +2,7 @@
 // Test fixtures: a temporary folder and a runtime over a small content tree written by the test.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ class TempDir {
 // game's own.
 class TestRuntime {
  public:
-  explicit TestRuntime(const std::map<std::string, std::string>& files = {}, std::uint64_t seed = 1);
+  // `configure` may change the runtime's configuration before the runtime is made.
+  explicit TestRuntime(const std::map<std::string, std::string>& files = {}, std::uint64_t seed = 1,
+                       const std::function<void(engine::RuntimeConfig&)>& configure = {});
   ~TestRuntime();
 
   engine::Runtime& runtime() { return *runtime_; }

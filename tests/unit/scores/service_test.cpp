@@ -11,6 +11,7 @@
 
 #include "server/config.h"
 #include "server/score_store.h"
+#include "server/token.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_runtime.h"
 
@@ -110,6 +111,24 @@ TEST_F(ScoresTest, KeepsEachPlayersBestAndListsTheTop) {
             (std::vector<std::string>{"bo:900", "ana:800"}));
   EXPECT_EQ(listed(get("/v1/boards/leaderboard_level2").body["top"]), (std::vector<std::string>{"cy:9999999"}));
   EXPECT_TRUE(get("/v1/boards/leaderboard_level3").body["top"].empty());
+}
+
+TEST_F(ScoresTest, KeepsOnlyAHashOfTheToken) {
+  serve();
+  const std::string token = join("ana");
+  ASSERT_EQ(report(token, 10).status, 200);
+  scores::Redis r(config.redis, 250ms, 1000ms);
+  const auto keys = r.run(scores::RedisCommand{"KEYS", "*"});
+  ASSERT_EQ(keys.elements.size(), 3u);  // the token's hash, the name, the board
+  bool hashed = false;
+  for (const auto& k : keys.elements) {
+    EXPECT_EQ(k.text.find(token), std::string::npos);
+    hashed |= k.text == "token:" + scores::sha256Hex(token);
+    if (r.run(scores::RedisCommand{"TYPE", k.text}).text == "string") {
+      EXPECT_EQ(r.run(scores::RedisCommand{"GET", k.text}).text.find(token), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(hashed);
 }
 
 TEST_F(ScoresTest, APlayersRankAndNeighbours) {
