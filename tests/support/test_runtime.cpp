@@ -6,8 +6,8 @@
 #include <random>
 
 #include "core/game_types.h"
-#include "engine/setup.h"
 #include "engine/host/log_sink.h"
+#include "engine/setup.h"
 #include "platform/registry.h"
 
 namespace tarvok::testing {
@@ -55,6 +55,8 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   config.seed = seed;
   if (configure) configure(config);
   runtime_ = std::make_unique<engine::Runtime>(config);
+  // A delayed call to a method nobody registered is a fault of the code under test.
+  runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };
   engine::installEngine(*runtime_);
 }
 
