@@ -55,7 +55,7 @@ struct Config {
   std::map<std::string, ScoreBounds, std::less<>> boards;
   RateLimit reportsPerPlayer{30, 10};
   RateLimit requestsPerAddress{600, 120};
-  RateLimit registrationsPerAddress{6, 3};
+  RateLimit registrationsPerAddress{60, 20};  // players behind one carrier address join too
   // Peers whose X-Forwarded-For names the client (the load balancers); no one by default.
   std::vector<std::string> trustedProxies;
   std::string logFile;  // empty: stderr

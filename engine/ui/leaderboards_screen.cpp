@@ -71,13 +71,13 @@ void LeaderboardsScreen::fill() {
   }
   if (online) {
     // The world's top ten of each board side by side, the player's rank under each.
-    panel_->sizeDelta = {1180, 640};
-    addLine(localization().translate("Leaderboards"), 40, {0, 270}, 1100);
-    addLine(localization().translate("WorldBest"), 24, {0, 226}, 1100);
+    panel_->sizeDelta = {1180, 600};
+    addLine(localization().translate("Leaderboards"), 40, {0, 250}, 1100);
+    addLine(localization().translate("WorldBest"), 24, {0, 206}, 1100);
     const float columnWidth = 380;
     for (std::size_t c = 0; c < views.size(); ++c) {
       const float x = (static_cast<float>(c) - static_cast<float>(views.size() - 1) * 0.5f) * columnWidth;
-      float y = 178;
+      float y = 158;
       addLine(boardTitle(services.leaderboards[c]), 28, {x, y}, columnWidth - 20);
       y -= 40;
       if (views[c].best.empty()) addLine(localization().translate("NoScores"), 20, {x, y}, columnWidth - 20);
@@ -90,7 +90,7 @@ void LeaderboardsScreen::fill() {
       if (views[c].player)
         addLine(fmt::format("{} #{}  {:07}", localization().translate("YourRank"), views[c].player->rank,
                             views[c].player->score),
-                22, {x, -248}, columnWidth - 20);
+                22, {x, -196}, columnWidth - 20);
     }
     return;
   }
@@ -102,13 +102,13 @@ void LeaderboardsScreen::fill() {
     if (best.empty()) rows.emplace_back(localization().translate("NoScores"), 24);
     for (const auto& e : best) rows.emplace_back(fmt::format("{:07}  {}", e.score, e.player), 24);
   }
-  // The boards above are this device's own (no score service, or it does not answer).
-  rows.emplace_back(localization().translate("LocalResults"), 20);
   float y = 250;
   for (const auto& [text, size] : rows) {
     addLine(text, size, {0, y - size * 0.5f}, 660);
     y -= size * 1.45f;
   }
+  // The boards above are this device's own (no score service, or it does not answer).
+  addLine(localization().translate("LocalResults"), 20, {0, -240}, 660);
 }
 
 void LeaderboardsScreen::frameTick() {
