@@ -45,10 +45,22 @@ RedisReply copy(const redisReply& r) {
 
 void Redis::Free::operator()(redisContext* c) const { redisFree(c); }
 
-Redis::Redis(RedisAddress address, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds commandTimeout)
-    : address_(std::move(address)), connectTimeout_(connectTimeout), commandTimeout_(commandTimeout) {}
+thread_local std::vector<Redis::ThreadConnection> Redis::threadConnections_;
 
-Redis::~Redis() = default;
+namespace {
+std::atomic<std::uint64_t> lastRedisId{0};
+}
+
+Redis::Redis(RedisAddress address, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds commandTimeout)
+    : address_(std::move(address)),
+      connectTimeout_(connectTimeout),
+      commandTimeout_(commandTimeout),
+      id_(++lastRedisId) {}
+
+Redis::~Redis() {
+  // This thread's connection goes now; the workers' went with their threads.
+  std::erase_if(threadConnections_, [&](const ThreadConnection& t) { return t.owner == id_; });
+}
 
 Redis::Connection Redis::connect() {
   const timeval tv = toTimeval(connectTimeout_);
@@ -63,11 +75,10 @@ Redis::Connection Redis::connect() {
 }
 
 Redis::Connection Redis::take(bool& reused) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      Connection c = std::move(idle_.back());
-      idle_.pop_back();
+  for (auto it = threadConnections_.begin(); it != threadConnections_.end(); ++it) {
+    if (it->owner == id_) {
+      Connection c = std::move(it->connection);
+      threadConnections_.erase(it);
       reused = true;
       return c;
     }
@@ -77,10 +88,7 @@ Redis::Connection Redis::take(bool& reused) {
   return connect();
 }
 
-void Redis::give(Connection c) {
-  std::lock_guard lock(mutex_);
-  idle_.push_back(std::move(c));
-}
+void Redis::give(Connection c) { threadConnections_.push_back(ThreadConnection{id_, std::move(c)}); }
 
 void Redis::unavailable(const std::string& why) {
   if (!away_.exchange(true) && watcher_) watcher_(false, why);
@@ -125,13 +133,7 @@ std::vector<RedisReply> Redis::run(const std::vector<RedisCommand>& commands) {
     }
     const std::string why = c->errstr[0] ? c->errstr : "connection lost";
     c.reset();
-    if (reused && attempt == 0) {
-      // The pooled connections were probably all cut together (Redis restarted): drop them and
-      // try once more on a fresh one.
-      std::lock_guard lock(mutex_);
-      idle_.clear();
-      continue;
-    }
+    if (reused && attempt == 0) continue;  // cut while it waited (Redis restarted): once more on a fresh one
     unavailable(fmt::format("Redis: {}", why));
   }
 }

@@ -1,13 +1,12 @@
 #pragma once
-// Redis through hiredis: a pool of blocking connections shared by the HTTP workers, each request
-// sending its commands as one pipeline (one round trip).
+// Redis through hiredis: one blocking connection per HTTP worker thread (no lock on the way to
+// Redis), each request sending its commands as one pipeline (one round trip).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,8 +50,8 @@ class Redis {
 
   // Sends the commands in one pipeline and returns their replies in order. Throws
   // RedisUnavailable when Redis cannot be reached, RedisCommandError when a command is refused.
-  // A pooled connection found dead is replaced once before giving up, so the first request after
-  // Redis comes back succeeds.
+  // A thread's connection found dead is replaced once before giving up, so the first request
+  // after Redis comes back succeeds.
   std::vector<RedisReply> run(const std::vector<RedisCommand>& commands);
   RedisReply run(const RedisCommand& command) { return run(std::vector<RedisCommand>{command}).front(); }
 
@@ -66,6 +65,11 @@ class Redis {
     void operator()(redisContext* c) const;
   };
   using Connection = std::unique_ptr<redisContext, Free>;
+  struct ThreadConnection {
+    std::uint64_t owner;  // the Redis it belongs to (ids are never reused)
+    Connection connection;
+  };
+  static thread_local std::vector<ThreadConnection> threadConnections_;
   Connection connect();
   Connection take(bool& reused);
   void give(Connection c);
@@ -73,8 +77,7 @@ class Redis {
 
   RedisAddress address_;
   std::chrono::milliseconds connectTimeout_, commandTimeout_;
-  mutable std::mutex mutex_;
-  std::vector<Connection> idle_;
+  std::uint64_t id_;
   // After a failed connect, requests answer at once until this time (steady clock, in ns) instead
   // of each trying to connect to a Redis that is away.
   std::atomic<std::int64_t> downUntil_{0};

@@ -50,7 +50,7 @@ Registration ScoreStore::registerPlayer(const std::string& name) {
 std::optional<std::string> ScoreStore::playerForToken(const std::string& token) {
   const std::string hash = sha256Hex(token);
   {
-    std::lock_guard lock(cacheMutex_);
+    std::shared_lock lock(cacheMutex_);
     if (auto it = tokenCache_.find(hash); it != tokenCache_.end()) return it->second;
   }
   const RedisReply id = redis_.run(RedisCommand{"GET", "token:" + hash});
@@ -85,7 +85,7 @@ void ScoreStore::fillNames(std::vector<RankedEntry*>& list) {
   // On arrival each entry's `player` holds the id.
   std::vector<RankedEntry*> missing;
   {
-    std::lock_guard lock(cacheMutex_);
+    std::shared_lock lock(cacheMutex_);
     for (RankedEntry* e : list) {
       if (auto it = nameCache_.find(e->player); it != nameCache_.end()) {
         e->player = it->second;

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,7 +68,7 @@ class ScoreStore {
 
   Redis& redis_;
   // Tokens and names never change once issued: both are cached (bounded) to spare round trips.
-  std::mutex cacheMutex_;
+  std::shared_mutex cacheMutex_;
   std::unordered_map<std::string, std::string> tokenCache_;  // token hash -> player id
   std::unordered_map<std::string, std::string> nameCache_;   // player id -> name
 };

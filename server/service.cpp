@@ -3,6 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -23,6 +24,17 @@ constexpr int kMaxTop = 100;
 constexpr int kMaxAround = 25;
 
 thread_local Clock::time_point requestStart;
+
+}  // namespace
+
+// The library listens with a backlog of 5: a burst of clients connecting at once (a balancer
+// opening its pool, players after an outage) would see refused or stalled connections.
+class HttpServer : public httplib::Server {
+ public:
+  void widenBacklog(int backlog) { ::listen(svr_sock_, backlog); }
+};
+
+namespace {
 
 void reply(httplib::Response& res, int status, const Json& body) {
   res.status = status;
@@ -90,24 +102,62 @@ Json entriesJson(const std::vector<RankedEntry>& list) {
 }  // namespace
 
 RequestLog::RequestLog(const std::string& file) {
-  if (file.empty() || file == "-") return;
-  out_ = std::fopen(file.c_str(), "a");
-  if (!out_) throw ConfigError(fmt::format("log {}: cannot be opened for writing", file));
-  own_ = true;
+  if (!file.empty() && file != "-") {
+    out_ = std::fopen(file.c_str(), "a");
+    if (!out_) throw ConfigError(fmt::format("log {}: cannot be opened for writing", file));
+    own_ = true;
+  }
+  thread_ = std::thread([this] { writer(); });
 }
 
 RequestLog::~RequestLog() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  flush();
   if (own_) std::fclose(out_);
 }
 
-void RequestLog::line(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fputc('\n', out_);
+void RequestLog::line(std::string_view text) {
+  bool full = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.append(text);
+    pending_.push_back('\n');
+    full = pending_.size() > 256 * 1024;
+  }
+  if (full) wake_.notify_one();
+}
+
+void RequestLog::note(const std::string& text) {
+  line(utcNow() + " tarvok-scores: " + text);
+  flush();
+}
+
+void RequestLog::flush() {
+  std::string out;
+  std::lock_guard write(writeMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    out.swap(pending_);
+  }
+  if (out.empty()) return;
+  std::fwrite(out.data(), 1, out.size(), out_);
   std::fflush(out_);
 }
 
-void RequestLog::note(const std::string& text) { line(utcNow() + " tarvok-scores: " + text); }
+void RequestLog::writer() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    wake_.wait_for(lock, std::chrono::milliseconds(100));
+    lock.unlock();
+    flush();
+    lock.lock();
+  }
+}
 
 Service::Service(Config config)
     : config_(std::move(config)),
@@ -117,7 +167,7 @@ Service::Service(Config config)
       reportsPerPlayer_(config_.reportsPerPlayer),
       requestsPerAddress_(config_.requestsPerAddress),
       registrationsPerAddress_(config_.registrationsPerAddress),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<HttpServer>()) {
   validate(config_);
   redis_.onReachability([this](bool reachable, const std::string& why) {
     log_.note(reachable ? std::string("Redis answers again") : "Redis is unreachable (" + why + "); answering 503");
@@ -302,6 +352,7 @@ int Service::bind() {
     port = -1;
   }
   if (port <= 0) throw ConfigError(fmt::format("cannot listen on {}:{}", l.host, l.port));
+  http_->widenBacklog(1024);
   bound_ = true;
   log_.note(fmt::format("listening on {}:{}, Redis at {}", l.host, port,
                         config_.redis.socket.empty() ? fmt::format("{}:{}", config_.redis.host, config_.redis.port)

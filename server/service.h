@@ -6,10 +6,12 @@
 //   GET  /v1/health                                         -> 200, or 503 while Redis is away
 // Reports and the player's standing take "Authorization: Bearer <token>".
 
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "server/config.h"
@@ -25,19 +27,31 @@ struct Response;
 
 namespace tarvok::scores {
 
-// One line per request: time, client address, method, path, status and duration.
+class HttpServer;
+
+// One line per request: time, client address, method, path, status and duration. Lines are
+// gathered and written a few times a second by a thread of the log's own, so that a request
+// costs no write of its own; service messages and a stop write everything at once.
 class RequestLog {
  public:
   explicit RequestLog(const std::string& file);  // empty: stderr
   ~RequestLog();
-  void line(const std::string& text);
-  // A service message (start, stop, Redis lost), in the same file.
+  void line(std::string_view text);
+  // A service message (start, stop, Redis lost), in the same file, written at once.
   void note(const std::string& text);
+  void flush();
 
  private:
-  std::mutex mutex_;
+  void writer();
+
+  std::mutex mutex_;  // guards pending_ and stop_
+  std::condition_variable wake_;
+  std::string pending_;
+  bool stop_ = false;
+  std::mutex writeMutex_;  // one writer of the file at a time
   std::FILE* out_ = stderr;
   bool own_ = false;
+  std::thread thread_;
 };
 
 class Service {
@@ -72,7 +86,7 @@ class Service {
   Redis redis_;
   ScoreStore store_;
   RateLimiter reportsPerPlayer_, requestsPerAddress_, registrationsPerAddress_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<HttpServer> http_;
   std::thread thread_;
   bool bound_ = false;
 };

@@ -1,14 +1,27 @@
 // scores_load: N concurrent clients reporting scores to and reading boards from a running
 // tarvok-scores, for a bounded time. Prints requests per second and latency percentiles.
-// It only sends to this machine (loopback addresses).
+// Like redis-benchmark, it drives its clients' connections from a few event loops rather than a
+// thread each, so that the load generator itself takes little of the machine.
+// It only sends to this machine (IPv4 loopback addresses).
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -33,21 +46,137 @@ double percentile(std::vector<std::uint32_t>& v, double p) {
   return v[k] / 1000.0;
 }
 
-bool loopback(const std::string& host) { return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0; }
+// Kept-alive HTTP/1.1 connections driven by one epoll loop, as a load generator of many clients
+// in one thread: each connection sends a request, waits for the whole answer, sends the next.
+class Loop {
+ public:
+  using Next = std::function<bool(std::string& request)>;
+  using Done = std::function<void(const std::string& request, const std::string& status, std::uint32_t micros)>;
+
+  Loop(const std::string& host, int port) : epoll_(epoll_create1(0)) {
+    addr_.sin_family = AF_INET;
+    addr_.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &addr_.sin_addr);
+  }
+  ~Loop() {
+    for (auto& c : conns_) ::close(c.fd);
+    ::close(epoll_);
+  }
+  void add() { conns_.emplace_back(); }
+
+  void run(const Next& next, const Done& done) {
+    int active = 0;
+    for (std::size_t i = 0; i < conns_.size(); ++i) active += start(i, next) ? 1 : 0;
+    std::vector<epoll_event> events(conns_.size() + 1);
+    while (active > 0) {
+      const int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 1000);
+      for (int e = 0; e < n; ++e) {
+        const auto i = static_cast<std::size_t>(events[static_cast<std::size_t>(e)].data.u64);
+        Conn& c = conns_[i];
+        char buffer[16384];
+        for (;;) {
+          const ssize_t got = ::read(c.fd, buffer, sizeof buffer);
+          if (got > 0) {
+            c.in.append(buffer, static_cast<std::size_t>(got));
+            continue;
+          }
+          if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            done(c.request, "no answer: connection closed", micros(c));
+            reconnect(i);
+            active -= start(i, next) ? 0 : 1;
+          }
+          break;
+        }
+        std::string status;
+        while (complete(c, status)) {
+          done(c.request, status, micros(c));
+          if (!start(i, next)) {
+            --active;
+            break;
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  struct Conn {
+    int fd = -1;
+    std::string request, in;
+    Clock::time_point sentAt;
+  };
+  static std::uint32_t micros(const Conn& c) {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.sentAt).count());
+  }
+  void reconnect(std::size_t i) {
+    Conn& c = conns_[i];
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(c.fd, reinterpret_cast<const sockaddr*>(&addr_), sizeof addr_) != 0) {
+      std::perror("scores_load: connect");
+      std::exit(1);
+    }
+    fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev);
+    c.in.clear();
+  }
+  bool start(std::size_t i, const Next& next) {
+    Conn& c = conns_[i];
+    if (c.fd < 0) reconnect(i);
+    if (!next(c.request)) return false;
+    c.sentAt = Clock::now();
+    // Requests are small: the socket buffer takes them whole.
+    if (::write(c.fd, c.request.data(), c.request.size()) != static_cast<ssize_t>(c.request.size())) {
+      std::perror("scores_load: write");
+      std::exit(1);
+    }
+    return true;
+  }
+  // Takes one whole answer off the connection's input, if there is one.
+  static bool complete(Conn& c, std::string& status) {
+    const auto headEnd = c.in.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return false;
+    std::size_t length = 0;
+    for (std::size_t at = c.in.find("\r\n") + 2; at < headEnd;) {
+      const auto eol = c.in.find("\r\n", at);
+      if (strncasecmp(c.in.c_str() + at, "Content-Length:", 15) == 0)
+        length = std::strtoul(c.in.c_str() + at + 15, nullptr, 10);
+      at = eol + 2;
+    }
+    if (c.in.size() < headEnd + 4 + length) return false;
+    status = c.in.size() > 12 ? c.in.substr(9, 3) : "?";
+    c.in.erase(0, headEnd + 4 + length);
+    return true;
+  }
+
+  int epoll_;
+  sockaddr_in addr_{};
+  std::vector<Conn> conns_;
+};
+
+bool loopback(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli("scores_load: load on a tarvok-scores running on this machine.", "scores_load");
   std::string host = "127.0.0.1";
-  int port = 8080, clients = 50, players = 1000, readPercent = 10;
+  int port = 8080, clients = 50, players = 1000, readPercent = 10, threads = 2;
   double seconds = 10;
   std::uint64_t maxRequests = 50'000'000;
   bool json = false;
-  cli.add_option("--host", host, "The service's address; loopback only (default 127.0.0.1)");
+  cli.add_option("--host", host, "The service's address, 127.x.x.x or localhost (default 127.0.0.1)");
   cli.add_option("--port", port, "The service's port (default 8080)")->check(CLI::Range(1, 65535));
   cli.add_option("--clients", clients, "Concurrent clients, each on its own kept-alive connection (default 50)")
       ->check(CLI::Range(1, 1000));
+  cli.add_option("--threads", threads, "Threads that drive the clients' connections (default 2)")
+      ->check(CLI::Range(1, 64));
   cli.add_option("--players", players, "Players to join first and report for (default 1000)")
       ->check(CLI::Range(1, 1'000'000));
   cli.add_option("--reads", readPercent, "Percent of requests that read a board's top ten (default 10)")
@@ -91,38 +220,42 @@ int main(int argc, char** argv) {
   }
 
   const char* boards[] = {"leaderboard_level1", "leaderboard_level2", "leaderboard_level3"};
-  std::vector<Tally> tallies(static_cast<std::size_t>(clients));
+  std::vector<Tally> tallies(static_cast<std::size_t>(threads));
   std::atomic<std::uint64_t> sent{0};
   std::atomic<bool> go{false};
   const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   Clock::time_point start, end;
   std::vector<std::thread> workers;
-  for (int w = 0; w < clients; ++w) {
-    workers.emplace_back([&, w] {
+  for (int w = 0; w < threads; ++w) {
+    const int first = clients * w / threads, last = clients * (w + 1) / threads;
+    workers.emplace_back([&, w, first, last] {
       Tally& tally = tallies[static_cast<std::size_t>(w)];
       tally.reportMicros.reserve(1 << 20);
       std::mt19937_64 rng(static_cast<std::uint64_t>(w) * 7919 + 1);
-      httplib::Client c(host, port);
-      c.set_keep_alive(true);
-      c.set_tcp_nodelay(true);  // headers and body go out in two writes
-      c.set_read_timeout(5);
+      Loop loop(host, port);
+      for (int c = first; c < last; ++c) loop.add();
       while (!go.load()) std::this_thread::yield();
       const auto until = start + length;
-      while (Clock::now() < until && sent++ < maxRequests) {
-        const auto& token = tokens[rng() % tokens.size()];
-        const char* board = boards[rng() % 3];
-        const bool read = static_cast<int>(rng() % 100) < readPercent;
-        const auto t0 = Clock::now();
-        httplib::Result r = read ? c.Get((std::string("/v1/boards/") + board + "?top=10").c_str())
-                                 : c.Post("/v1/scores", {{"Authorization", "Bearer " + token}},
-                                          "{\"board\":\"" + std::string(board) +
-                                              "\",\"score\":" + std::to_string(1 + rng() % 9'999'999) + "}",
-                                          "application/json");
-        const auto micros = static_cast<std::uint32_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
-        ++tally.statuses[r ? std::to_string(r->status) : "no answer: " + httplib::to_string(r.error())];
-        (read ? tally.readMicros : tally.reportMicros).push_back(micros);
-      }
+      loop.run(
+          [&](std::string& request) {
+            if (Clock::now() >= until || sent++ >= maxRequests) return false;
+            const auto& token = tokens[rng() % tokens.size()];
+            const std::string board = boards[rng() % 3];
+            if (static_cast<int>(rng() % 100) < readPercent) {
+              request = "GET /v1/boards/" + board + "?top=10 HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+              return true;
+            }
+            const std::string body =
+                "{\"board\":\"" + board + "\",\"score\":" + std::to_string(1 + rng() % 9'999'999) + "}";
+            request = "POST /v1/scores HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " + token +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\n\r\n" + body;
+            return true;
+          },
+          [&](const std::string& request, const std::string& status, std::uint32_t micros) {
+            ++tally.statuses[status];
+            (request[0] == 'G' ? tally.readMicros : tally.reportMicros).push_back(micros);
+          });
     });
   }
   start = Clock::now();

@@ -108,7 +108,8 @@ TEST_F(OnlineScoresTest, AScoreStoredAtTheLoseScreenArrives) {
   levels.Init();
   rt.frames(5);
   EXPECT_TRUE(online()["pending"].empty());
-  std::this_thread::sleep_for(50ms);  // the log is written after each answer
+  // The service writes its log a few times a second.
+  EXPECT_TRUE(playUntil([&] { return service.log().find("leaderboard_level2?top=10") != std::string::npos; }));
   const std::string log = service.log();
   std::size_t reports = 0;
   for (std::size_t at = 0; (at = log.find("POST /v1/scores", at)) != std::string::npos; ++at) ++reports;
@@ -140,7 +141,7 @@ TEST_F(OnlineScoresTest, WithTheServiceDownAReportWaitsAndArrivesWhenItIsBack) {
 TEST_F(OnlineScoresTest, AReportTheServiceRefusesIsNotSentAgain) {
   loseWith(2, 99'999'999);  // beyond anything a level gives
   EXPECT_TRUE(playUntil([&] { return online()["pending"].empty(); }));
-  EXPECT_NE(service.log().find("POST /v1/scores\" 422"), std::string::npos);
+  EXPECT_TRUE(playUntil([&] { return service.log().find("POST /v1/scores\" 422") != std::string::npos; }));
   EXPECT_EQ(worldBoard(service.port(), "leaderboard_level3"), std::vector<std::string>{});
 }
 
