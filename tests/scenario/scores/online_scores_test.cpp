@@ -108,12 +108,18 @@ TEST_F(OnlineScoresTest, AScoreStoredAtTheLoseScreenArrives) {
   levels.Init();
   rt.frames(5);
   EXPECT_TRUE(online()["pending"].empty());
-  // The service writes its log a few times a second.
-  EXPECT_TRUE(playUntil([&] { return service.log().find("leaderboard_level2?top=10") != std::string::npos; }));
+  auto reports = [&] {
+    const std::string log = service.log();
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = log.find("POST /v1/scores", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  // The service writes its log a few times a second: wait for both reports, then a little longer
+  // for any that should not be there.
+  EXPECT_TRUE(playUntil([&] { return reports() >= 2; }));
+  playUntil([] { return false; }, 300ms);
+  EXPECT_EQ(reports(), 2u) << service.log();
   const std::string log = service.log();
-  std::size_t reports = 0;
-  for (std::size_t at = 0; (at = log.find("POST /v1/scores", at)) != std::string::npos; ++at) ++reports;
-  EXPECT_EQ(reports, 2u) << log;
   EXPECT_EQ(log.find("POST /v1/players"), log.rfind("POST /v1/players")) << "joined once";
 
   // The token is kept beside the local boards, never in the settings store.
