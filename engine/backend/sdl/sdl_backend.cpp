@@ -188,6 +188,8 @@ RenderSystem* SdlBackend::renderSystem() const {
 void SdlBackend::attach(Runtime& runtime) {
   runtime_ = &runtime;
   attachSdlAudio(runtime);
+  // SDL starts the desktop's opener directly, without a shell.
+  runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
   if (RenderSystem* rs = renderSystem()) {
     rs->setDevice(device_.get());
   } else {
