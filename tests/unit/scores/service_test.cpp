@@ -289,10 +289,14 @@ TEST_F(ScoresTest, LogsOneLinePerRequestWithItsStatusAndNoToken) {
     if (line.find("tarvok-scores:") == std::string::npos) lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[0].find("\"POST /v1/players\" 201"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("\"POST /v1/scores\" 200"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[2].find("\"POST /v1/scores\" 422"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find(" 404 "), std::string::npos) << lines[3];
+  // Each line is written when its answer has gone, so lines of different connections may swap.
+  auto logged = [&](const std::string& what) {
+    return std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(what) != std::string::npos; });
+  };
+  EXPECT_EQ(logged("\"POST /v1/players\" 201"), 1);
+  EXPECT_EQ(logged("\"POST /v1/scores\" 200"), 1);
+  EXPECT_EQ(logged("\"POST /v1/scores\" 422"), 1);
+  EXPECT_EQ(logged("\"GET /v1/boards/leaderboard_level1%0Aforged%20200\" 404"), 1) << "the request stays on its line";
   for (const auto& l : lines) {
     EXPECT_EQ(l.find(ana), std::string::npos) << "the token is never logged";
     EXPECT_NE(l.find("127.0.0.1"), std::string::npos);
