@@ -21,11 +21,17 @@ int RateLimiter::take(std::string_view key, Clock::time_point now) {
   auto it = shard.buckets.find(name);
   if (it == shard.buckets.end()) {
     if (shard.buckets.size() >= kMaxKeysPerShard) {
-      // Forget the keys whose buckets have filled up again: they are as good as new.
-      for (auto at = shard.buckets.begin(); at != shard.buckets.end();) {
-        refill(at->second);
-        at = at->second.tokens >= burst ? shard.buckets.erase(at) : std::next(at);
+      // Forget the keys whose buckets have filled up again: they are as good as new. A sweep is
+      // made at most once a second; a shard still full of busy keys (a flood from many addresses)
+      // starts afresh rather than sweeping for every newcomer.
+      if (now - shard.lastSweep >= std::chrono::seconds(1)) {
+        shard.lastSweep = now;
+        for (auto at = shard.buckets.begin(); at != shard.buckets.end();) {
+          refill(at->second);
+          at = at->second.tokens >= burst ? shard.buckets.erase(at) : std::next(at);
+        }
       }
+      if (shard.buckets.size() >= kMaxKeysPerShard) shard.buckets.clear();
     }
     it = shard.buckets.emplace(std::move(name), Bucket{burst, now}).first;
   }

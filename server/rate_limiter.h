@@ -31,6 +31,7 @@ class RateLimiter {
   struct Shard {
     std::mutex mutex;
     std::unordered_map<std::string, Bucket> buckets;
+    Clock::time_point lastSweep;
   };
   static constexpr std::size_t kShards = 32;
   static constexpr std::size_t kMaxKeysPerShard = 65536;

@@ -46,11 +46,12 @@ only=$("$build/scores_load" --port "$port" --clients "$clients" --seconds "$seco
 mixed=$("$build/scores_load" --port "$port" --clients "$clients" --seconds "$seconds" --reads 10 --json) || true
 echo "$only"
 echo "$mixed"
-python3 - "$zadd" "$only" "$mixed" <<'PY'
-import json, sys
-zadd = float(sys.argv[1]); only = json.loads(sys.argv[2]); mixed = json.loads(sys.argv[3])
-for name, r in (("reports only", only), ("10% reads", mixed)):
-    print(f"{name}: {r['reportsPerSecond']:.0f} reports/s = {r['reportsPerSecond'] / zadd:.2f}x redis-benchmark ZADD "
-          f"({zadd:.0f}/s); report p99 {r['reportP99ms']:.2f} ms, all p99 {r['p99ms']:.2f} ms")
-PY
+# One line per pass: the rate against the ZADD limit, and the latencies.
+for pass in "reports only:$only" "10% reads:$mixed"; do
+  name=${pass%%:*}
+  figures=${pass#*:}
+  field() { echo "$figures" | sed -n "s/.*\"$1\":\([0-9.e+-]*\).*/\1/p"; }
+  awk -v name="$name" -v rate="$(field reportsPerSecond)" -v zadd="$zadd" -v p99="$(field reportP99ms)" \
+    -v all="$(field p99ms)" 'BEGIN { printf "%s: %.0f reports/s = %.2fx redis-benchmark ZADD (%.0f/s); report p99 %.2f ms, all p99 %.2f ms\n", name, rate, rate / zadd, zadd, p99, all }'
+done
 echo "request log lines: $(wc -l <"$work/requests.log")"
