@@ -13,6 +13,7 @@ constexpr int kTimeBits = 29;
 constexpr std::int64_t kTimeMask = (std::int64_t{1} << kTimeBits) - 1;
 constexpr std::int64_t kEpoch = 1'704'067'200;  // 2024-01-01 UTC: minutes count from here
 constexpr std::size_t kCacheLimit = 200'000;
+constexpr std::chrono::seconds kCacheFor{60};
 
 std::string boardKey(const std::string& board) { return "board:" + board; }
 
@@ -42,7 +43,7 @@ Registration ScoreStore::registerPlayer(const std::string& name) {
     if (token.nil()) continue;
     std::lock_guard lock(cacheMutex_);
     if (nameCache_.size() >= kCacheLimit) nameCache_.clear();
-    nameCache_[r.player] = name;
+    nameCache_[r.player] = Cached{name, std::chrono::steady_clock::now() + kCacheFor};
     return r;
   }
 }
@@ -51,13 +52,15 @@ std::optional<std::string> ScoreStore::playerForToken(const std::string& token) 
   const std::string hash = sha256Hex(token);
   {
     std::shared_lock lock(cacheMutex_);
-    if (auto it = tokenCache_.find(hash); it != tokenCache_.end()) return it->second;
+    if (auto it = tokenCache_.find(hash);
+        it != tokenCache_.end() && std::chrono::steady_clock::now() < it->second.until)
+      return it->second.value;
   }
   const RedisReply id = redis_.run(RedisCommand{"GET", "token:" + hash});
   if (id.kind != RedisReply::Kind::String) return std::nullopt;
   std::lock_guard lock(cacheMutex_);
   if (tokenCache_.size() >= kCacheLimit) tokenCache_.clear();
-  tokenCache_[hash] = id.text;
+  tokenCache_[hash] = Cached{id.text, std::chrono::steady_clock::now() + kCacheFor};
   return id.text;
 }
 
@@ -86,9 +89,10 @@ void ScoreStore::fillNames(std::vector<RankedEntry*>& list) {
   std::vector<RankedEntry*> missing;
   {
     std::shared_lock lock(cacheMutex_);
+    const auto now = std::chrono::steady_clock::now();
     for (RankedEntry* e : list) {
-      if (auto it = nameCache_.find(e->player); it != nameCache_.end()) {
-        e->player = it->second;
+      if (auto it = nameCache_.find(e->player); it != nameCache_.end() && now < it->second.until) {
+        e->player = it->second.value;
       } else {
         missing.push_back(e);
       }
@@ -100,9 +104,10 @@ void ScoreStore::fillNames(std::vector<RankedEntry*>& list) {
   const auto names = redis_.run(gets);
   std::lock_guard lock(cacheMutex_);
   if (nameCache_.size() + missing.size() >= kCacheLimit) nameCache_.clear();
+  const auto until = std::chrono::steady_clock::now() + kCacheFor;
   for (std::size_t i = 0; i < missing.size(); ++i) {
     const std::string name = names[i].kind == RedisReply::Kind::String ? names[i].text : "?";
-    nameCache_[missing[i]->player] = name;
+    nameCache_[missing[i]->player] = Cached{name, until};
     missing[i]->player = name;
   }
 }

@@ -67,10 +67,15 @@ class ScoreStore {
   void fillNames(std::vector<RankedEntry*>& entries);
 
   Redis& redis_;
-  // Tokens and names never change once issued: both are cached (bounded) to spare round trips.
+  // Tokens and names never change once issued: both are cached (bounded, and for a minute, so
+  // that a Redis that lost its data is noticed and its players join again) to spare round trips.
+  struct Cached {
+    std::string value;
+    std::chrono::steady_clock::time_point until;
+  };
   std::shared_mutex cacheMutex_;
-  std::unordered_map<std::string, std::string> tokenCache_;  // token hash -> player id
-  std::unordered_map<std::string, std::string> nameCache_;   // player id -> name
+  std::unordered_map<std::string, Cached> tokenCache_;  // token hash -> player id
+  std::unordered_map<std::string, Cached> nameCache_;   // player id -> name
 };
 
 }  // namespace tarvok::scores

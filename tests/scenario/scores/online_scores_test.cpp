@@ -20,6 +20,8 @@
 #include "engine/ui/leaderboards_screen.h"
 #include "platform/game_services.h"
 #include "platform/store.h"
+#include "server/config.h"
+#include "server/redis.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_runtime.h"
 
@@ -142,6 +144,22 @@ TEST_F(OnlineScoresTest, WithTheServiceDownAReportWaitsAndArrivesWhenItIsBack) {
   EXPECT_TRUE(
       playUntil([&] { return worldBoard(service.port(), "leaderboard_level1") == std::vector{player() + ":2500"}; }));
   EXPECT_TRUE(playUntil([&] { return online()["pending"].empty() && online()["failures"] == 0; }));
+}
+
+TEST_F(OnlineScoresTest, AfterTheServiceLostItsDataTheGameJoinsAgain) {
+  loseWith(0, 1500);
+  ASSERT_TRUE(playUntil([&] { return online()["pending"].empty(); }));
+  // Redis comes back empty and the service starts afresh: the player's token means nothing now.
+  scores::Redis(scores::parseRedisAddress(redis.address()), 250ms, 1000ms).run(scores::RedisCommand{"FLUSHALL"});
+  service.kill();
+  service.start();
+  loseWith(0, 1600);
+  EXPECT_TRUE(playUntil([&] {
+    return worldBoard(service.port(), "leaderboard_level1") == std::vector{player() + ":1600"};
+  })) << service.log();
+  EXPECT_EQ(online()["joined"], true);
+  EXPECT_TRUE(playUntil([&] { return service.log().find("\"POST /v1/scores\" 401") != std::string::npos; }))
+      << "the old token was refused, and the game joined again";
 }
 
 TEST_F(OnlineScoresTest, AReportTheServiceRefusesIsNotSentAgain) {
