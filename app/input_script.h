@@ -12,7 +12,7 @@
 namespace tarvok::runner {
 
 struct ScriptEvent {
-  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Quit };
+  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Kind kind = Kind::Quit;
   std::string name;        // action, registry name or key

@@ -232,6 +232,8 @@ bool SdlBackend::poll(InputState& input) {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          input.focusLost = true;
         if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateDrawableSize();
         break;
