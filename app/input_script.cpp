@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/input/input_map.h"
+
 namespace tarvok::runner {
 
 namespace {
@@ -111,16 +113,30 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                                 : ScriptEvent::Kind::TouchButton;
       e.name = words[2];
       if (!parseUpDown(words[3], e.down)) return fail("expected down or up, got \"" + words[3] + "\"");
-    } else if (kind == "pointer") {
-      if (!need(3, "pointer down|move|up X Y")) return std::nullopt;
-      e.kind = ScriptEvent::Kind::Pointer;
+    } else if (kind == "pointer" || kind == "finger") {
+      const bool finger = kind == "finger";
+      if (!need(finger ? 4 : 3, finger ? "finger down|move|up ID X Y" : "pointer down|move|up X Y"))
+        return std::nullopt;
+      e.kind = finger ? ScriptEvent::Kind::Finger : ScriptEvent::Kind::Pointer;
       const std::string& what = words[2];
       if (what == "down") e.pointer = engine::PointerEvent::Kind::Down;
       else if (what == "move") e.pointer = engine::PointerEvent::Kind::Move;
       else if (what == "up") e.pointer = engine::PointerEvent::Kind::Up;
       else return fail("expected down, move or up, got \"" + what + "\"");
-      if (!parseFloat(words[3], e.position.x) || !parseFloat(words[4], e.position.y))
+      const std::size_t at = finger ? 4 : 3;
+      if (finger) {
+        const std::string& id = words[3];
+        auto [p, ec] = std::from_chars(id.data(), id.data() + id.size(), e.finger);
+        if (ec != std::errc() || p != id.data() + id.size() || e.finger < 0 || e.finger > 99)
+          return fail("expected a finger number from 0 to 99, got \"" + id + "\"");
+      }
+      if (!parseFloat(words[at], e.position.x) || !parseFloat(words[at + 1], e.position.y))
         return fail("expected pixel coordinates X Y");
+    } else if (kind == "time-scale") {
+      if (!need(1, "time-scale VALUE")) return std::nullopt;
+      e.kind = ScriptEvent::Kind::TimeScale;
+      if (!parseFloat(words[2], e.value) || e.value < 0 || e.value > 10)
+        return fail("expected a time scale from 0 to 10, got \"" + words[2] + "\"");
     } else if (kind == "quit") {
       if (!need(0, "nothing after quit")) return std::nullopt;
       e.kind = ScriptEvent::Kind::Quit;
@@ -129,20 +145,52 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
       e.kind = ScriptEvent::Kind::FocusLost;
     } else {
       return fail("unknown event kind \"" + kind +
-                  "\" (expected axis, button, touch-axis, touch-button, key, pointer, focus-lost or quit)");
+                  "\" (expected axis, button, touch-axis, touch-button, key, pointer, finger, time-scale, "
+                  "focus-lost or quit)");
     }
     script.events_.push_back(std::move(e));
   }
+  script.fileName_ = fileName;
   std::stable_sort(script.events_.begin(), script.events_.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   return script;
 }
 
-bool InputScript::apply(long frame, engine::InputState& input) {
+void InputScript::deliverFingers(long frame, engine::Backend& backend) {
+  while (nextFinger_ < events_.size() && events_[nextFinger_].frame <= frame) {
+    const ScriptEvent& e = events_[nextFinger_++];
+    if (e.kind == ScriptEvent::Kind::Finger) backend.injectFinger({e.pointer, e.finger, e.position});
+  }
+}
+
+bool InputScript::checkNames(const std::function<bool(std::string_view)>& isAction, const std::string& actionList,
+                             std::string& error) const {
+  // In the order of the file, so that the first wrong line is the one named.
+  const ScriptEvent* first = nullptr;
+  std::string what;
+  for (const ScriptEvent& e : events_) {
+    if (first && first->line < e.line) continue;
+    std::string problem;
+    if (e.kind == ScriptEvent::Kind::Key && !engine::isKeyName(e.name))
+      problem = "unknown key \"" + e.name + "\" (SDL key names in lower case: left, space, return, a, f1...)";
+    else if ((e.kind == ScriptEvent::Kind::Axis || e.kind == ScriptEvent::Kind::Button) && isAction &&
+             !isAction(e.name))
+      problem = "unknown action \"" + e.name + "\" (the input map has " + actionList + ")";
+    if (problem.empty()) continue;
+    first = &e;
+    what = problem;
+  }
+  if (!first) return true;
+  error = fileName_ + ":" + std::to_string(first->line) + ": " + what;
+  return false;
+}
+
+bool InputScript::apply(long frame, engine::InputState& input, std::optional<float>& timeScale) {
   bool quit = false;
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
     switch (e.kind) {
+      case ScriptEvent::Kind::Finger: break;  // delivered by the backend
       case ScriptEvent::Kind::Axis: input.actionAxes[e.name] = e.value; break;
       case ScriptEvent::Kind::TouchAxis: input.touchAxes[e.name] = e.value; break;
       case ScriptEvent::Kind::Button: engine::InputState::press(input.actionButtons[e.name], e.down); break;
@@ -154,6 +202,7 @@ bool InputScript::apply(long frame, engine::InputState& input) {
         if (e.pointer == engine::PointerEvent::Kind::Down) input.pointerHeld = true;
         if (e.pointer == engine::PointerEvent::Kind::Up) input.pointerHeld = false;
         break;
+      case ScriptEvent::Kind::TimeScale: timeScale = e.value; break;
       case ScriptEvent::Kind::Quit: quit = true; break;
       case ScriptEvent::Kind::FocusLost: input.focusLost = true; break;
     }

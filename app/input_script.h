@@ -1,24 +1,28 @@
 #pragma once
-// Scripted input for headless runs: one event a line, "FRAME KIND ARGS", '#' starts a comment.
-// The format is documented in docs/input-script.md and is a stable interface.
+// Scripted input: one event a line, "FRAME KIND ARGS", '#' starts a comment. The format is
+// documented in docs/input-script.md and is a stable interface.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/backend/backend.h"
 #include "engine/input/input_state.h"
 
 namespace tarvok::runner {
 
 struct ScriptEvent {
-  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, FocusLost, Quit };
+  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, TimeScale, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Kind kind = Kind::Quit;
   std::string name;        // action, registry name or key
-  float value = 0;         // axis value
+  float value = 0;         // axis value, time scale
   bool down = false;       // button, key
-  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;
+  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
+  long finger = 0;                                                         // finger
   Vec2 position{0, 0};
   int line = 0;
 };
@@ -29,13 +33,29 @@ class InputScript {
   static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string& error);
   static std::optional<InputScript> load(const std::filesystem::path& file, std::string& error);
 
-  // Applies the events of this frame. Returns true when the script asks to quit after it.
-  bool apply(long frame, engine::InputState& input);
+  // Hands this frame's finger events to the backend, which delivers them at its poll as a touch
+  // screen would (the window backend through SDL's event queue). Call it before the poll.
+  void deliverFingers(long frame, engine::Backend& backend);
+  // Checks the names of keys (against the key names the backends report) and of actions (against
+  // isAction, when given). On the first unknown one returns false and sets error to
+  // "FILE:LINE: unknown key "spacebar" ...".
+  bool checkNames(const std::function<bool(std::string_view)>& isAction, const std::string& actionList,
+                  std::string& error) const;
+
+  // Applies the other events of this frame after the poll. Returns true when the script asks to
+  // quit after it. A time-scale event of the frame sets timeScale.
+  bool apply(long frame, engine::InputState& input, std::optional<float>& timeScale);
+  bool apply(long frame, engine::InputState& input) {
+    std::optional<float> ignored;
+    return apply(frame, input, ignored);
+  }
   const std::vector<ScriptEvent>& events() const { return events_; }
 
  private:
   std::vector<ScriptEvent> events_;  // sorted by frame, stable
+  std::string fileName_;
   std::size_t next_ = 0;
+  std::size_t nextFinger_ = 0;
 };
 
 }  // namespace tarvok::runner

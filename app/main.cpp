@@ -1,11 +1,13 @@
 // tarvok: runs the game in a window, or headless for tests, bots and tooling.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -68,6 +70,18 @@ fs::path contentRoot() {
   if (const char* env = std::getenv("TARVOK_CONTENT_DIR"); env && *env) return env;
   if (fs::is_directory(TARVOK_SOURCE_CONTENT)) return TARVOK_SOURCE_CONTENT;
   return fs::current_path() / "content";
+}
+
+// The actions of an input map file, sorted; none when it is missing or cannot be read (the
+// game then says why when it loads the map).
+std::vector<std::string> actionNames(const fs::path& inputMap) {
+  std::vector<std::string> names;
+  std::ifstream in(inputMap, std::ios::binary);
+  if (!in) return names;
+  const Json j = Json::parse(in, nullptr, false);
+  if (!j.is_object() || !j.contains("actions") || !j["actions"].is_object()) return names;
+  for (const auto& [name, value] : j["actions"].items()) names.push_back(name);
+  return names;
 }
 
 // Writes the dump to a temporary file that replaces the target only when the run ends well.
@@ -159,6 +173,23 @@ int main(int argc, char** argv) {
     std::string error;
     script = runner::InputScript::load(cl.input, error);
     if (!script) return say(kExitUsage, error);
+    // Action names are the game's input map's; content without one names its actions freely.
+    const std::vector<std::string> actions = actionNames(contentRoot() / "input_map.json");
+    std::string list;
+    for (const auto& a : actions) list += (list.empty() ? "" : ", ") + a;
+    const auto isAction = [&](std::string_view name) {
+      return std::find(actions.begin(), actions.end(), name) != actions.end();
+    };
+    if (!script->checkNames(actions.empty() ? std::function<bool(std::string_view)>() : isAction, list, error))
+      return say(kExitUsage, error);
+  }
+
+  const fs::path dataDir = !cl.dataDir.empty() ? fs::path(cl.dataDir)
+                                               : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
+  {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) return say(kExitFailure, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
   }
 
   std::unique_ptr<engine::Backend> backend;
@@ -168,16 +199,8 @@ int main(int argc, char** argv) {
     if (envOr("DISPLAY", "").empty() && envOr("WAYLAND_DISPLAY", "").empty())
       return say(kExitFailure, "no display found (DISPLAY is not set); run with --headless to play without a window");
     std::string error;
-    backend = runner::makeWindowBackend({cl.fullscreen}, error);
+    backend = runner::makeWindowBackend({cl.fullscreen, dataDir}, error);
     if (!backend) return say(kExitFailure, error);
-  }
-
-  const fs::path dataDir = !cl.dataDir.empty() ? fs::path(cl.dataDir)
-                                               : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
-  {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) return say(kExitFailure, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
   }
   engine::openLogFile(userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log");
   engine::setStderrLogLevel(cl.headless ? LogLevel::Warning : LogLevel::Info);
@@ -216,8 +239,11 @@ int main(int argc, char** argv) {
     const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
     for (long frame = 1; cl.frames < 0 || frame <= cl.frames; ++frame) {
       runtime.input().beginFrame();
+      if (script) script->deliverFingers(frame, *backend);
       if (!backend->poll(runtime.input())) break;
-      const bool scriptQuits = script && script->apply(frame, runtime.input());
+      std::optional<float> timeScale;
+      const bool scriptQuits = script && script->apply(frame, runtime.input(), timeScale);
+      if (timeScale) runtime.app().setTimeScale(*timeScale);
       const float clockTime = backend->frameTime();
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
       backend->present();

@@ -7,6 +7,7 @@ namespace tarvok::runner {
 std::unique_ptr<engine::Backend> makeWindowBackend(const WindowRequest& request, std::string& error) {
   engine::SdlOptions options;
   options.fullscreen = request.fullscreen;
+  options.dataDir = request.dataDir;
   return engine::makeSdlBackend(options, error);
 }
 

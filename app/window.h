@@ -1,6 +1,7 @@
 #pragma once
 // The window backend, when this build has one.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@ namespace tarvok::runner {
 
 struct WindowRequest {
   bool fullscreen = false;
+  std::filesystem::path dataDir;  // F12 screenshots go to its screenshots/ folder
 };
 
 // The window backend, or null with the reason in error.

@@ -107,6 +107,7 @@ struct World {
   bool open(const fs::path& scene, std::string& error) {
     engine::SdlOptions options;
     options.vsync = false;
+    options.capFrameRate = false;  // as fast as it goes
     backend = engine::makeSdlBackend(options, error);
     if (!backend) return false;
     types().component<Bouncer>("Bouncer");
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   setenv("TARVOK_VSYNC", "0", 1);
+  setenv("TARVOK_FRAME_CAP", "0", 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

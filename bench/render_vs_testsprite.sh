@@ -32,7 +32,7 @@ for n in $(seq 150 199); do
 done
 [ -n "$display" ] || { echo "no free display for Xvfb" >&2; exit 1; }
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=$display LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0
+export DISPLAY=$display LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 TARVOK_FRAME_CAP=0
 
 # testsprite2 prints its average frame rate when it quits (SIGINT is its quit event).
 theirs() {

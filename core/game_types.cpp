@@ -5,10 +5,13 @@
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
+#include "enemies/enemy_types.h"
 #include "frontend/frontend_types.h"
 #include "gameplay_ui/gameplay_ui_types.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
+#include "props/prop_types.h"
+#include "touch/touch_types.h"
 
 namespace tarvok {
 
@@ -20,8 +23,11 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
   registerPlayerTypes(registry);
+  registerEnemyTypes(registry);
+  registerPropTypes(registry);
   registerFrontendTypes(registry);
   registerGameplayUiTypes(registry);
+  registerTouchTypes(registry);
 }
 
 }  // namespace tarvok

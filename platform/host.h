@@ -7,6 +7,7 @@
 // seconds). Ref<T> handles read as empty once their target is gone.
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -59,13 +60,25 @@ class Transform {
   std::weak_ptr<const void> lifeToken() const;
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    changing();
+    localPosition_ = p;
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quat& q) { localRotation_ = q; }
+  void setLocalRotation(const Quat& q) {
+    if (q == localRotation_) return;
+    changing();
+    localRotation_ = q;
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-  void setLocalEulerAngles(Vec3 degrees) { localRotation_ = quatFromEuler(degrees); }
+  void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    changing();
+    localScale_ = s;
+  }
 
   // World placement, derived from the parents.
   Vec3 position() const;
@@ -76,7 +89,7 @@ class Transform {
   void setEulerAngles(Vec3 degrees) { setRotation(quatFromEuler(degrees)); }
   Vec3 lossyScale() const;
   void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
-  void rotate(Vec3 localEulerDegrees) { localRotation_ = localRotation_ * quatFromEuler(localEulerDegrees); }
+  void rotate(Vec3 localEulerDegrees) { setLocalRotation(localRotation_ * quatFromEuler(localEulerDegrees)); }
 
   glm::mat4 localMatrix() const;
   glm::mat4 localToWorldMatrix() const;
@@ -105,12 +118,23 @@ class Transform {
   friend class engine::HostAccess;
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
 
+  // Every change of the placement comes here first, while the old placement can still be read.
+  // Only transforms an engine system keeps state for, or any change while the fixed steps run
+  // (smooth drawing records those), go further.
+  void changing() {
+    if (watch_ != 0 || recordingMoves_) noteChange();
+  }
+  void noteChange(bool placement = true);
+
   SceneObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  std::uint8_t watch_ = 0;   // watched by an engine system, listed as changed (HostAccess::watch)
+  std::uint8_t moving_ = 0;  // smooth drawing keeps a record of this transform
+  static inline bool recordingMoves_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +261,11 @@ class SceneObject : public Tracked {
   bool compareTag(const TagName& tag) const;
   // Layer index into the collision layer table (see layerNamed); 0 is "Default".
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_.watch_ != 0) transform_.noteChange(false);
+  }
   bool onLayer(const LayerName& layer) const;
 
   bool activeSelf() const { return activeSelf_; }

@@ -24,7 +24,7 @@ class InputAccess;
 enum class ControllerType {
   None,  // nothing used yet this run
   Keyboard,
-  Mouse,     // also touches on a desktop
+  Mouse,     // the mouse, and fingers on a touch screen
   Joystick,  // gamepads
   Custom,    // scripted input
 };
@@ -99,6 +99,8 @@ class InputPlayer {
 InputPlayer& inputPlayer(int id);
 // The controller type used last by any player.
 ControllerType lastActiveController();
+// Whether this device has a touch screen: one is reported, or a finger has touched this run.
+bool touchScreenPresent();
 // Whether play was interrupted this frame: the window lost its focus or was minimised, or the
 // gamepad in use was unplugged. A level opens its pause screen on it.
 bool playInterrupted();

@@ -24,6 +24,8 @@ namespace tarvok {
 
 namespace engine {
 class PhysicsSystem;
+class PhysicsSync;
+class ContactDelivery;
 struct BodyState;
 struct ShapeState;
 }  // namespace engine
@@ -83,6 +85,8 @@ class PhysicsBody : public Component {
 
  private:
   friend class engine::PhysicsSystem;
+  friend class engine::PhysicsSync;
+  friend class engine::ContactDelivery;
   BodyType type_ = BodyType::Dynamic;
   float gravityScale_ = 1;
   float mass_ = 1;
@@ -159,6 +163,8 @@ class Collider : public Component {
 
  private:
   friend class engine::PhysicsSystem;
+  friend class engine::PhysicsSync;
+  friend class engine::ContactDelivery;
   void settingsChanged();
   Vec2 offset_{0, 0};
   bool isTrigger_ = false;

@@ -1,12 +1,17 @@
 #include "player/player_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/audio_manager.h"
 #include "core/names.h"
+#include "gameplay_ui/gameplay_canvas_controller.h"
+#include "gameplay_ui/gameplay_menu_controller.h"
+#include "gameplay_ui/narrative_handler.h"
 #include "platform/application.h"
 #include "platform/touch.h"
+#include "player/bullet.h"
 #include "player/camera_controller.h"
 
 namespace tarvok {
@@ -15,24 +20,45 @@ std::vector<PlayerController::ElementsNear> PlayerController::elementsNear;
 
 namespace {
 constexpr float kPi = 3.1415927f;
-constexpr float kLandingSpeed = 0.1f;  // rising faster than this through a floor is no landing
-constexpr float kLedgeDelay = 0.05f;   // seconds before walking off a ledge becomes a fall
-constexpr float kIntroDropHeight = 4;  // units above his place the hero starts the drop
-constexpr float kPointerRange = 3;     // the pointer hides when its target is this close
+constexpr float kLandingSpeed = 0.1f;   // rising faster than this through a floor is no landing
+constexpr float kLedgeDelay = 0.05f;    // seconds before walking off a ledge becomes a fall
+constexpr float kIntroDropHeight = 4;   // units above his place the hero starts the drop
+constexpr float kPointerRange = 3;      // the pointer hides when its target is this close
+constexpr float kPunchTime = 0.5f;      // movement is blocked this long by a punch
+constexpr float kProbeHeight = 0.364f;  // the forward enemy probe, from his feet
+constexpr float kProbeLength = 0.466f;
+constexpr float kShotShake = 0.005f;  // magnitude and duration of the camera's shake on a shot
+constexpr float kShieldImmunity = 0.2f;
+constexpr float kDamagedTime = 0.2f;
+constexpr float kFlashTime = 0.5f;   // red back to white after a hit
+constexpr float kBlinkDelay = 0.5f;  // the blink starts once the flash is over
+constexpr int kBlinkLoops = 100;
+constexpr int kMaxLives = 3;
+constexpr float kDieDelay = 2;
+constexpr float kWinDelay = 4;
+
+// The door whose area the other collider is, if its object carries one.
+Component* DoorOf(const Collider& other) {
+  for (const auto& c : other.object().components()) {
+    if (c->typeName() == "Door") return c.get();
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
-  TARVOK_FIELDS(t, bullet, gunTransform, fireBackForce, speed, jumpForce, backForce, immuneTime, blinkTime, blinkAmount,
-                startAnimHero, movieCollider, heroParticle, smokeParticle, smokeParticle2, punchCollider, crouchOffset,
-                crouchSize, normalOffset, normalSize, startLives, lives, animator, positionGunMatrix, options, score);
-  TARVOK_STATE(t, lookingRight, floor, jumping, crouching, punching, paused, haveGun, movementBlocked);
+  TARVOK_FIELDS(t, menuController, canvasController, bullet, cartridgeSpawner, gunTransform, fireBackForce, speed,
+                jumpForce, backForce, immuneTime, blinkTime, blinkAmount, startAnimHero, movieCollider, heroParticle,
+                smokeParticle, smokeParticle2, punchCollider, crouchOffset, crouchSize, normalOffset, normalSize,
+                startLives, lives, animator, narrativeHandler, positionGunMatrix, options, score);
+  TARVOK_STATE(t, lookingRight, floor, jumping, crouching, punching, enemyNear, paused, haveGun, movementBlocked);
   TARVOK_FIELDS(t, inputPlayerID, music, bossMusic, winMusic, dieMusic, shootSound, ouchSound, heroSound, jumpSound,
-                punchSound, fallSound, shadow, boxesMarker, boxesSprite, heartSprite, shieldSprite, citizenSprite,
+                punchSound, fallSound, boss, shadow, boxesMarker, boxesSprite, heartSprite, shieldSprite, citizenSprite,
                 shieldAnimator);
   TARVOK_STATE(t, haveShield, immune, damaged);
   TARVOK_METHODS(t, ExecuteAnimationHero, NormalGravity, ChangePaused, SmokeParticle, FullStop, RecoverFromStop,
-                 DelayJumpDown);
+                 DelayJumpDown, Die, Win, DelayDie, DelayWin, DamagedDelay, RestartImmune, EndPunching);
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -80,6 +106,10 @@ void PlayerController::onCreate() {
 }
 
 void PlayerController::onStart() {
+  // A level built around the shared level frame cannot name the frame's parts from its own file:
+  // the hero then takes the flow screens and the HUD of his scene.
+  if (!menuController) menuController = findComponent<GameplayMenuController>();
+  if (!canvasController) canvasController = findComponent<GameplayCanvasController>();
   lookingRight = true;
   if (startAnimHero) {
     if (options) options->savedTime = 0;
@@ -169,13 +199,22 @@ void PlayerController::DelayJumpDown() {
   }
 }
 
-void PlayerController::Vibrate(float seconds) {
+void PlayerController::Vibrate(float level, float seconds) {
   if (!options || !options->vibration || !inputPlayer) return;
   for (Gamepad* pad : inputPlayer->gamepads()) {
     if (!pad->supportsVibration()) continue;
-    pad->setVibration(0, 1.0f, seconds);
-    pad->setVibration(1, 1.0f, seconds);
+    pad->setVibration(0, level, seconds);
+    pad->setVibration(1, level, seconds);
   }
+}
+
+void PlayerController::PlayOneOf(const std::vector<AudioClipRef>& clips) {
+  if (clips.empty()) return;
+  PlaySFX(clips[std::size_t(app().random().range(0, static_cast<int>(clips.size())))]);
+}
+
+void PlayerController::NotifyMenu(const char* method) {
+  if (menuController) menuController->callMethod(method);
 }
 
 void PlayerController::SetBody(Vec2 offset, Vec2 size) {
@@ -330,6 +369,168 @@ void PlayerController::FallStep() {
   }
 }
 
+// --- attacks ----------------------------------------------------------------------------------
+
+void PlayerController::physicsTick() {
+  const Vec3 p = transform().position();
+  const Vec2 direction{lookingRight ? 1.f : -1.f, 0};
+  enemyNear = static_cast<bool>(
+      raycast({p.x, p.y + kProbeHeight}, direction, kProbeLength, LayerMask().add(Layers::Enemy.id())));
+}
+
+void PlayerController::AttackStep() {
+  // The attack is read from the touch registry only; the input map feeds keys and buttons into it.
+  if (!touchInput().getButtonDown(TouchNames::Submit)) return;
+  if ((enemyNear && !jumping) || (!haveGun && !jumping))
+    Punch();
+  else if (haveGun)
+    Shoot();
+}
+
+void PlayerController::Punch() {
+  if (punching) return;
+  movementBlocked = true;
+  punching = true;
+  PlayOneOf(punchSound);
+  invoke(&PlayerController::EndPunching, kPunchTime);
+  if (animator) animator->setTrigger("Punch");
+  Vibrate(0.3f, 0.1f);
+}
+
+void PlayerController::EndPunching() {
+  movementBlocked = false;
+  punching = false;
+}
+
+void PlayerController::Shoot() {
+  const std::size_t column = crouching ? 2 : jumping ? 1 : 0;
+  std::size_t row = lookingRight ? 1 : 0;
+  const bool isUp = Up() && (jumping || !crouching);
+  if (isUp) row = 2;
+  const bool isDown = Down() && jumping;
+  if (isDown) row = 3;  // down wins over up
+  if (animator) animator->setTrigger("Shoot");
+  if (gunTransform && row < positionGunMatrix.size() && column < positionGunMatrix[row].posY.size()) {
+    const Vec2 muzzle = positionGunMatrix[row].posY[column];
+    gunTransform->setLocalPosition({muzzle.x, muzzle.y, 0});
+  }
+  const Vec3 from = gunTransform ? gunTransform->position() : transform().position();
+  if (bullet) {
+    if (SceneObject* shot = instantiate(bullet, from)) {
+      if (Bullet* b = shot->getComponent<Bullet>()) b->Init(lookingRight, isUp, isDown);
+    }
+  }
+  if (cartridgeSpawner) cartridgeSpawner->Spawn(lookingRight);
+  PlayOneOf(shootSound);
+  if (options && options->cameraShake && myCamera) myCamera->Shake(kShotShake, kShotShake);
+  Vibrate(0.3f, 0.1f);
+  // Recoil pushes him back, unless he is in the air or shooting upward.
+  if (!jumping && !isUp && myRigidbody2D) myRigidbody2D->addForce({lookingRight ? -fireBackForce : fireBackForce, 0});
+}
+
+// --- hits, hearts and shields -------------------------------------------------------------------
+
+void PlayerController::TakeDamage(int damage) {
+  if (immune) return;
+  if (haveShield) {
+    // The shield takes the hit instead of him.
+    haveShield = false;
+    if (shieldAnimator) shieldAnimator->setTrigger("End");
+    immune = true;
+    invoke(&PlayerController::RestartImmune, kShieldImmunity);
+    return;
+  }
+  damaged = true;
+  cancelInvoke(&PlayerController::DamagedDelay);
+  invoke(&PlayerController::DamagedDelay, kDamagedTime);
+  immune = true;
+  invoke(&PlayerController::RestartImmune, immuneTime);
+  int left = 1;
+  if (lives) {
+    // A hit larger than the lives left kills as surely as one that takes the last; lives never
+    // read below 0.
+    lives->value = std::max(0, lives->value - damage);
+    left = lives->value;
+  }
+  PlayOneOf(ouchSound);
+  Vibrate(1.0f, 0.3f);
+  if (left == 0) {
+    Die();
+    return;
+  }
+  if (myRigidbody2D) {
+    const bool facingRight = !(mySpriteRenderer && mySpriteRenderer->flipX);
+    myRigidbody2D->addForce({facingRight ? -backForce.x : backForce.x, backForce.y});
+  }
+  if (mySpriteRenderer) {
+    SpriteRenderer* r = mySpriteRenderer.get();
+    Material& m = r->material();
+    m.setColor(Color{1, 0, 0, 1});
+    t.kill();
+    t = tween([&m] { return m.color(); }, [&m](Color c) { m.setColor(c); }, Color{1, 1, 1, 1}, kFlashTime);
+    t.bindTo(*r);
+    static const int flash = shaderPropertyId("_FlashAmount");
+    blinkTween = tweenValue(0.f, blinkAmount, blinkTime, [&m](float v) { m.setFloat(flash, v); });
+    blinkTween.setDelay(kBlinkDelay).setEase(Ease::Linear).setLoops(kBlinkLoops, LoopType::Yoyo).bindTo(*r);
+  }
+}
+
+void PlayerController::RestartImmune() {
+  blinkTween.kill();
+  if (mySpriteRenderer) mySpriteRenderer->material().setFloat("_FlashAmount", 0);
+  // Stopped, dying, won or gone through a door: those states hold the immunity they set, so a
+  // hit taken just before cannot lift it (a dead hero is not hit and killed again).
+  immune = paused;
+}
+
+bool PlayerController::GetDamage(int life) {
+  if (!lives || lives->value > kMaxLives - 1) return false;
+  lives->value = std::clamp(lives->value + life, 0, kMaxLives);
+  return true;
+}
+
+bool PlayerController::ActivateShield() {
+  if (haveShield) return false;
+  haveShield = true;
+  if (shieldAnimator) shieldAnimator->setTrigger("Start");
+  return true;
+}
+
+// --- outcomes ---------------------------------------------------------------------------------
+
+void PlayerController::Die() {
+  paused = true;
+  immune = true;
+  if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(dieMusic, false, 0);
+  if (myRigidbody2D) myRigidbody2D->setVelocity({0, 0});
+  if (animator) {
+    animator->setBool("Run", false);
+    animator->setBool("Jump", false);
+    animator->setBool("Crouch", false);
+    animator->setTrigger("Die");
+  }
+  NotifyMenu("NotifyDiying");
+  invoke(&PlayerController::DelayDie, kDieDelay);
+}
+
+void PlayerController::DelayDie() { NotifyMenu("Die"); }
+
+void PlayerController::Win() {
+  paused = true;
+  immune = true;
+  if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(winMusic, false, 0);
+  if (myRigidbody2D) myRigidbody2D->setVelocity({0, 0});
+  if (mySpriteRenderer) mySpriteRenderer->flipX = false;
+  if (animator) {
+    animator->setBool("Run", false);
+    animator->setBool("Jump", false);
+    animator->setBool("Crouch", false);
+  }
+  invoke(&PlayerController::DelayWin, kWinDelay);
+}
+
+void PlayerController::DelayWin() { NotifyMenu("Win"); }
+
 // --- contacts ---------------------------------------------------------------------------------
 
 bool PlayerController::LandFromIntroDrop(const Collider& other) {
@@ -344,14 +545,22 @@ bool PlayerController::LandFromIntroDrop(const Collider& other) {
       dust->transform().setLocalScale({1, 1, 1});
   }
   if (myCamera) myCamera->Shake(0.1f, 0.4f);
-  Vibrate(0.4f);
+  Vibrate(1.0f, 0.4f);
+  // The landing dust puffs as he touches down, not when the landing animation gives him back.
+  if (!floor && smokeParticle2) smokeParticle2->emit(1);
+  floor = true;
   return true;
 }
 
 void PlayerController::onTriggerStay(Collider& other) {
   LandFromIntroDrop(other);
   if (paused) return;
-  // Doors, deadly zones and the boss-arena zone join here, ahead of the floor.
+  if (Component* d = DoorOf(other)) door = d;
+  if (other.onLayer(Layers::Die)) {
+    Die();
+    return;
+  }
+  // The zone before the boss arena joins here with the boss fight.
   if (other.onLayer(Layers::Floor)) TouchFloor();
 }
 
@@ -372,6 +581,7 @@ void PlayerController::TouchFloor() {
 }
 
 void PlayerController::onTriggerExit(Collider& other) {
+  if (DoorOf(other)) door = nullptr;
   if (!other.onLayer(Layers::Floor)) return;
   floor = false;
   crouching = false;

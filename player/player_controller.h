@@ -1,7 +1,12 @@
 #pragma once
 // The hero: reads the input player and the touch registry every frame, runs, turns, jumps,
-// crouches, aims and enters doors; drops in from above at the start of a level; keeps track of
-// the floor under his feet.
+// crouches, aims, punches or shoots and enters doors; drops in from above at the start of a level;
+// keeps track of the floor under his feet; takes hits (shield, a time of ignoring hits, knock-back,
+// a red flash and a blink), is healed by hearts, dies and wins; points the way to interactables.
+//
+// The flow screens, the HUD, the dialogue and the boss are references a level may leave empty:
+// `menuController` (the flow screens) hears "NotifyDiying", "Die" and "Win" by name; the HUD, the
+// dialogue and the boss take part in the boss fight.
 
 #include <vector>
 
@@ -15,10 +20,13 @@
 #include "platform/registry.h"
 #include "platform/sprites.h"
 #include "platform/tween.h"
+#include "player/cartridge.h"
 
 namespace tarvok {
 
 class CameraController;
+class GameplayCanvasController;
+class NarrativeHandler;
 
 class PlayerController : public Component {
  public:
@@ -34,7 +42,10 @@ class PlayerController : public Component {
     friend bool operator==(const ElementsNear&, const ElementsNear&) = default;
   };
 
+  Ref<Component> menuController;
+  Ref<GameplayCanvasController> canvasController;
   TemplateRef bullet;
+  Ref<CartridgeSpawner> cartridgeSpawner;
   Ref<Transform> gunTransform;
   float fireBackForce = 0;
   float speed = 0;
@@ -58,6 +69,7 @@ class PlayerController : public Component {
   IntVariable* startLives = nullptr;
   IntVariable* lives = nullptr;
   Ref<Animator> animator;
+  Ref<NarrativeHandler> narrativeHandler;
   std::vector<Position> positionGunMatrix;
   Options* options = nullptr;
   IntVariable* score = nullptr;
@@ -86,6 +98,7 @@ class PlayerController : public Component {
   AudioClipRef jumpSound;
   std::vector<AudioClipRef> punchSound;
   AudioClipRef fallSound;
+  Ref<Component> boss;
   Ref<CameraController> myCamera;
   // Whatever door's area the hero stands in; entering calls its "LoadLevel".
   Ref<Component> door;
@@ -117,6 +130,19 @@ class PlayerController : public Component {
   void RecoverFromStop();
   void DelayJumpDown();
 
+  // Hits, hearts and shields.
+  void TakeDamage(int damage);
+  bool GetDamage(int life);
+  bool ActivateShield();
+  // The outcomes: the lose screen 2 s after death, the win screen 4 s after victory.
+  void Die();
+  void Win();
+  void DelayDie();
+  void DelayWin();
+  void DamagedDelay() { damaged = false; }
+  void RestartImmune();
+  void EndPunching();
+
   // The input predicates: the input player first, the touch registry beyond +-0.5.
   bool Left() const;
   bool Right() const;
@@ -128,6 +154,7 @@ class PlayerController : public Component {
   void onCreate() override;
   void onStart() override;
   void frameTick() override;
+  void physicsTick() override;
   void onTriggerStay(Collider& other) override;
   void onTriggerExit(Collider& other) override;
   void onApplicationQuit() override;
@@ -141,12 +168,16 @@ class PlayerController : public Component {
   void CrouchStep();
   void AimStep();
   void FallStep();
-  // The attack (a punch or, with the gun, a shot) joins the frame tick here.
-  void AttackStep() {}
+  void AttackStep();
+  void Punch();
+  void Shoot();
 
   bool LandFromIntroDrop(const Collider& other);
   void TouchFloor();
-  void Vibrate(float seconds);
+  // Both motors of every gamepad that can, when the player allows vibration.
+  void Vibrate(float level, float seconds);
+  void NotifyMenu(const char* method);
+  void PlayOneOf(const std::vector<AudioClipRef>& clips);
   void SetBody(Vec2 offset, Vec2 size);
   void PlaySFX(const AudioClipRef& clip);
 };

@@ -2,6 +2,7 @@
 // The engine's access to the private state of the host types, and the lifecycle operations that
 // the scene builder, the runtime and the host types share.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,28 @@ class HostAccess {
   };
 
   static RoutineHandle makeRoutineHandle(std::weak_ptr<RoutineHandle::State> s) { return RoutineHandle(std::move(s)); }
+  // Transforms that an engine system keeps state for are watched: a change to one of them, or to
+  // a parent of one (which moves it too), lists the changed transform once until the list is taken.
+  // kWatched also marks the parents of watched transforms; it is cleared lazily by the watcher.
+  static constexpr std::uint8_t kWatched = 1, kListed = 2;
+  static void watch(Transform& t);  // t and its parents
+  static bool watched(const Transform& t) { return (t.watch_ & kWatched) != 0; }
+  static void unwatch(Transform& t) { t.watch_ &= static_cast<std::uint8_t>(~kWatched); }
+  static void unlist(Transform& t) { t.watch_ &= static_cast<std::uint8_t>(~kListed); }
+  // The transforms changed since the last call (each listed once), in the order of their changes.
+  static std::vector<Transform*>& changedTransforms(Runtime& runtime);
+
+  // Smooth drawing (engine/host/motion.h).
+  static void recordMoves(bool on) { Transform::recordingMoves_ = on; }
+  static bool moving(const Transform& t) { return t.moving_ != 0; }
+  static void setMoving(Transform& t, bool moving) { t.moving_ = moving ? 1 : 0; }
+  // Sets a local placement without telling anyone (drawing puts it back before anything reads it).
+  static void placeQuietly(Transform& t, Vec3 position, const Quat& rotation, Vec3 scale) {
+    t.localPosition_ = position;
+    t.localRotation_ = rotation;
+    t.localScale_ = scale;
+  }
+
   static void setEnabledFlag(Component& c, bool enabled) { c.enabled_ = enabled; }
   static void setSlot(Component& c, std::size_t slot) { c.slot_ = slot; }
 };

@@ -1,6 +1,8 @@
 #include "engine/host/log_sink.h"
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -29,15 +31,33 @@ const char* levelName(LogLevel l) {
   }
   return "?";
 }
+
+std::atomic<long> gFrame{0};
+
+// "2026-05-01 14:03:22.125 frame 120 ": the local time and the frame, so that runs and moments
+// can be told apart in the log file.
+std::string prefix() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  return fmt::format("{}.{:03d} frame {} ", stamp, static_cast<int>(ms), gFrame.load(std::memory_order_relaxed));
+}
 }  // namespace
 
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   Sink& s = sink();
   const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
+  const bool toStderr = level >= s.stderrLevel;
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
-  if (level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
-  if (s.file.is_open()) s.file << line << '\n' << std::flush;
+  if (!toStderr && !s.file.is_open()) return;
+  const std::string stamped = prefix() + line;
+  if (toStderr) std::fprintf(stderr, "%s\n", stamped.c_str());
+  if (s.file.is_open()) s.file << stamped << '\n' << std::flush;
 }
 
 namespace engine {
@@ -50,6 +70,8 @@ bool openLogFile(const std::filesystem::path& file) {
   s.file.open(file, std::ios::app);
   return s.file.is_open();
 }
+
+void setLogFrame(long frame) { gFrame.store(frame, std::memory_order_relaxed); }
 
 void setStderrLogLevel(LogLevel level) {
   std::lock_guard lock(sink().mutex);

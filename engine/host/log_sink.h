@@ -10,8 +10,12 @@
 
 namespace tarvok::engine {
 
+// Each line on stderr and in the file starts with the local time and the frame number (captures
+// keep the bare line).
 bool openLogFile(const std::filesystem::path& file);
 void setStderrLogLevel(LogLevel level);
+// The frame the runtime is in, for the lines' prefix.
+void setLogFrame(long frame);
 
 // Collects the log lines written while it lives (tests read them).
 class LogCapture {

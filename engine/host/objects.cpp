@@ -33,12 +33,23 @@ Vec3 Transform::position() const {
   return Vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1));
 }
 
-void Transform::setPosition(Vec3 world) {
-  if (!parent_) {
-    localPosition_ = world;
-    return;
+void Transform::noteChange(bool placement) {
+  Runtime::Impl& impl = HostAccess::runtime(*owner_).impl();
+  if (placement && recordingMoves_ && !moving_) impl.motion.note(*this);
+  if ((watch_ & HostAccess::kWatched) && !(watch_ & HostAccess::kListed)) {
+    watch_ |= HostAccess::kListed;
+    impl.changedTransforms.push_back(this);
   }
-  localPosition_ = Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1));
+}
+
+void HostAccess::watch(Transform& t) {
+  for (Transform* p = &t; p && !(p->watch_ & kWatched); p = p->parent_) p->watch_ |= kWatched;
+}
+
+std::vector<Transform*>& HostAccess::changedTransforms(Runtime& runtime) { return runtime.impl().changedTransforms; }
+
+void Transform::setPosition(Vec3 world) {
+  setLocalPosition(parent_ ? Vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world);
 }
 
 Quat Transform::rotation() const {
@@ -48,7 +59,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(const Quat& world) {
-  localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 Vec3 Transform::lossyScale() const {
@@ -84,6 +95,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
     // An object joins its new parent's scene (a child of a persistent object is persistent too).
     HostAccess::moveToScene(*owner_, parent->object().scene());
   }
+  changing();
   const bool wasActive = owner_->activeInHierarchy();
   const Vec3 worldPos = position();
   const Quat worldRot = rotation();
@@ -91,13 +103,14 @@ void Transform::setParent(Transform* parent, bool keepWorldPlacement) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  if ((watch_ & HostAccess::kWatched) && parent_) HostAccess::watch(*parent_);  // its new parents watch it too
   if (keepWorldPlacement) {
     setPosition(worldPos);
     setRotation(worldRot);
     const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1);
-    localScale_ = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+    setLocalScale(Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                        parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+                       parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z));
   }
   if (HostAccess::building()) return;
   const bool nowActive = owner_->activeInHierarchy();
@@ -252,7 +265,13 @@ void Component::stopAllRoutines() {
 
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  if (transform_.moving_ || (transform_.watch_ & HostAccess::kListed)) {
+    Runtime::Impl& impl = HostAccess::runtime(*this).impl();
+    if (transform_.moving_) impl.motion.forget(transform_);
+    if (transform_.watch_ & HostAccess::kListed) std::erase(impl.changedTransforms, &transform_);
+  }
+}
 
 bool SceneObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent()) {

@@ -6,6 +6,7 @@
 #include "engine/content/content_loader.h"
 #include "engine/content/scene_builder.h"
 #include "engine/host/host_access.h"
+#include "engine/host/log_sink.h"
 #include "engine/host/runtime_impl.h"
 #include "platform/log.h"
 
@@ -173,6 +174,7 @@ void Runtime::frame(float unscaledDeltaTime) {
   app_.time_ += clock.deltaTime;
   app_.unscaledTime_ += unscaledDeltaTime;
   ++app_.frameCount_;
+  setLogFrame(app_.frameCount_);
 
   for (auto& s : systems_) s->readInput(input_, unscaledDeltaTime);
   runPhysics(clock.physicsSteps);
@@ -183,19 +185,25 @@ void Runtime::frame(float unscaledDeltaTime) {
   for (auto& s : systems_) s->animate(clock.deltaTime, unscaledDeltaTime);
   for (auto& s : systems_) s->ui();
   endOfFrame();
+  // Drawn between the last two steps by the share of a step the clock carries over; the stepped
+  // placements are back before anything else reads them.
+  impl_->motion.placeForDrawing(physicsAccumulator_ / Application::kFixedStep);
   for (auto& s : systems_) s->draw();
+  impl_->motion.restoreStepped();
 }
 
 void Runtime::runPhysics(int steps) {
   const float frameDelta = app_.deltaTime_;
   app_.deltaTime_ = Application::kFixedStep;  // what physics ticks read as their frame time
   for (int step = 0; step < steps; ++step) {
+    impl_->motion.beginStep();
     const auto& list = impl_->components;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
       if (list[i].ticking) HostAccess::callPhysicsTick(*list[i].component);
     }
     for (auto& s : systems_) s->physicsStep(Application::kFixedStep);
+    impl_->motion.endStep();
     ++physicsSteps_;
   }
   app_.deltaTime_ = frameDelta;

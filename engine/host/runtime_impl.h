@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/motion.h"
 #include "engine/host/runtime.h"
 
 namespace tarvok {
@@ -52,6 +53,10 @@ struct Runtime::Impl {
   int buildDepth = 0;
   // Unknown method names already logged, so each is said once.
   std::set<std::string> reportedMethods;
+  // What the fixed steps moved, for smooth drawing.
+  MotionSmoothing motion;
+  // Watched transforms changed since their watcher last looked (see HostAccess::watch).
+  std::vector<Transform*> changedTransforms;
 
   void addComponent(Component& c, std::size_t& slot) {
     slot = components.size();

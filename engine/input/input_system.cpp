@@ -17,6 +17,7 @@ std::map<int, std::unique_ptr<InputPlayer>>& players() {
   return table;
 }
 ControllerType gLastActive = ControllerType::None;
+bool gTouchScreen = false;
 }  // namespace
 
 namespace engine {
@@ -150,6 +151,7 @@ InputPlayer& inputPlayer(int id) {
 }
 
 ControllerType lastActiveController() { return gLastActive; }
+bool touchScreenPresent() { return gTouchScreen; }
 
 namespace {
 bool gInterrupted = false;
@@ -165,6 +167,7 @@ void resetInputPlayers() {
   // Players stay where they are: components keep references to them.
   for (auto& [id, p] : players()) InputAccess::reset(*p);
   gLastActive = ControllerType::None;
+  gTouchScreen = false;
 }
 
 namespace {
@@ -358,6 +361,7 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
     setAction(actions[name], held ? 1.0f : 0.0f, held);
   }
 
+  if (in.touchScreen) gTouchScreen = true;
   if (ControllerType t = activeThisFrame(in, map_.deadZone); t != ControllerType::None) {
     InputAccess::setLastActive(player, t);
     gLastActive = t;
@@ -385,6 +389,7 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
     if (b.pressedThisFrame) touch.setButtonDown(name);
     if (b.releasedThisFrame) touch.setButtonUp(name);
   }
+  if (pointerRouter_ && !in.pointerEvents.empty()) pointerRouter_(in.pointerEvents);
   touch.newFrame();
 }
 
@@ -416,6 +421,7 @@ Json InputSystem::dump() const {
     buttons[name] = {{"held", touch.getButton(name)}, {"pressed", touch.getButtonDown(name)}};
   }
   return {{"lastActiveController", controllerName(lastActiveController())},
+          {"touchScreen", touchScreenPresent()},
           {"players", players_},
           {"touch", {{"axes", axes}, {"buttons", buttons}}}};
 }

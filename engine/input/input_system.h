@@ -2,8 +2,10 @@
 // The input system: at frame step 1 it turns the raw input state (keys, gamepads, scripted
 // values) into the input players' actions and feeds the touch registry, through the input map.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/host/runtime.h"
 #include "engine/input/input_map.h"
@@ -21,6 +23,13 @@ class InputSystem : public System {
   // One frame's input: gamepads joined or gone, vibration timers, actions, touch names.
   void update(const InputState& input, float unscaledDeltaTime);
 
+  // Pointer events (mouse and fingers) go to the UI from here, inside frame step 1 and before the
+  // touch registry rolls over: an on-screen control touched in this frame's input is read by this
+  // frame's ticks.
+  using PointerRouter = std::function<void(const std::vector<PointerEvent>& events)>;
+  void setPointerRouter(PointerRouter router) { pointerRouter_ = std::move(router); }
+  bool routesPointers() const { return static_cast<bool>(pointerRouter_); }
+
   const InputMap& map() const { return map_; }
   void setMap(InputMap map);
 
@@ -29,6 +38,7 @@ class InputSystem : public System {
 
  private:
   InputMap map_;
+  PointerRouter pointerRouter_;
   std::map<std::string, bool, std::less<>> touchHeld_;    // per map-fed touch button: held last frame
   std::map<std::string, float, std::less<>> touchValue_;  // per map-fed touch axis: value last written
 };

@@ -130,6 +130,7 @@ void PhysicsBody::movePosition(Vec2 target) {
   if (!state_) return;
   state_->hasMove = true;
   state_->moveTarget = target;
+  state_->sync->bodyChanged(*state_);
 }
 
 // --- colliders -------------------------------------------------------------------------------
@@ -173,7 +174,7 @@ void Collider::onDisable() {
 }
 
 void Collider::settingsChanged() {
-  if (state_) state_->settingsDirty = true;
+  if (state_) state_->sync->shapeChanged(*state_);
 }
 
 PhysicsBody* Collider::attachedBody() const {

@@ -78,6 +78,8 @@ class AnimatorMachine {
   const AnimatorGraph& graph() const { return *graph_; }
   bool setBool(std::string_view name, bool value);
   bool getBool(std::string_view name) const;
+  // The value of parameter i of the graph: a bool's value, or whether a trigger is set.
+  bool value(std::size_t parameter) const { return parameter < values_.size() && values_[parameter]; }
   bool setTrigger(std::string_view name);
   bool resetTrigger(std::string_view name);
   bool play(std::string_view state);

@@ -357,9 +357,38 @@ void Animator::advance(float dt) {
   runEvents(*this, fired);
 }
 
+namespace {
+// What an animator's parameters read for the dump: bools by name, and the triggers set and not yet
+// used by a transition.
+struct AnimatorValues {
+  Json bools = Json::object();
+  std::vector<std::string> triggers;
+};
+}  // namespace
+
+template <>
+struct FieldTraits<AnimatorValues> {
+  static void load(const Json&, AnimatorValues&, LoadContext&) {}  // shown, never set from content
+  static Json dump(const AnimatorValues& v) { return v.bools; }
+};
+
 void Animator::describe(TypeBuilder<Animator>& t) {
   TARVOK_FIELDS(t, graph, speed, updateMode);
   t.property<std::string>("state", [](const Animator& a) { return std::string(a.currentState()); });
+  auto values = [](const Animator& a) {
+    AnimatorValues v;
+    if (!a.machine_) return v;
+    const auto& parameters = a.machine_->graph().parameters;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      if (!parameters[i].trigger)
+        v.bools[parameters[i].name] = a.machine_->value(i);
+      else if (a.machine_->value(i))
+        v.triggers.push_back(parameters[i].name);
+    }
+    return v;
+  };
+  t.property<AnimatorValues>("parameters", values);
+  t.property<std::vector<std::string>>("triggers", [values](const Animator& a) { return values(a).triggers; });
 }
 
 // --- ClipPlayer -----------------------------------------------------------------------------

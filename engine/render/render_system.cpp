@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/content/content_loader.h"
@@ -137,23 +138,56 @@ class LineBatch final : public DebugDraw {
   float width_;
 };
 
-// Digits of 3x5 cells for the frame time on the overlay (no font needed).
-constexpr std::uint16_t kDigits[11] = {0x7b6f, 0x2492, 0x73e7, 0x73cf, 0x5bc9, 0x79cf,
-                                       0x79ef, 0x7249, 0x7bef, 0x7bcf, 0x0002 /* . */};
+// The overlay's own tiny font (no font needed): digits, a point, a space and the letters of "ms",
+// each five rows of cells, a row's bits read from the left.
+struct OverlayGlyph {
+  char ch;
+  int width;
+  std::array<std::uint8_t, 5> rows;
+};
+constexpr OverlayGlyph kGlyphs[] = {
+    {'0', 3, {0b111, 0b101, 0b101, 0b101, 0b111}},
+    {'1', 3, {0b010, 0b010, 0b010, 0b010, 0b010}},
+    {'2', 3, {0b111, 0b001, 0b111, 0b100, 0b111}},
+    {'3', 3, {0b111, 0b001, 0b111, 0b001, 0b111}},
+    {'4', 3, {0b101, 0b101, 0b111, 0b001, 0b001}},
+    {'5', 3, {0b111, 0b100, 0b111, 0b001, 0b111}},
+    {'6', 3, {0b111, 0b100, 0b111, 0b101, 0b111}},
+    {'7', 3, {0b111, 0b001, 0b001, 0b001, 0b001}},
+    {'8', 3, {0b111, 0b101, 0b111, 0b101, 0b111}},
+    {'9', 3, {0b111, 0b101, 0b111, 0b001, 0b111}},
+    {'.', 1, {0b0, 0b0, 0b0, 0b0, 0b1}},
+    {' ', 1, {0, 0, 0, 0, 0}},
+    {'m', 5, {0b00000, 0b11110, 0b10101, 0b10101, 0b10101}},
+    {'s', 3, {0b000, 0b111, 0b100, 0b011, 0b111}},
+};
 
-void drawNumber(LineBatch& out, std::string_view text, Vec2 origin, float cell, Color color) {
+const OverlayGlyph* glyphOf(char ch) {
+  for (const OverlayGlyph& g : kGlyphs)
+    if (g.ch == ch) return &g;
+  return nullptr;
+}
+
+// The width of a text in cells, a cell between glyphs.
+float textCells(std::string_view text) {
+  float cells = 0;
+  for (char ch : text)
+    if (const OverlayGlyph* g = glyphOf(ch)) cells += float(g->width + 1);
+  return cells;
+}
+
+void drawText(LineBatch& out, std::string_view text, Vec2 origin, float cell, Color color) {
   float x = origin.x;
   for (char ch : text) {
-    const int d = ch == '.' ? 10 : (ch >= '0' && ch <= '9' ? ch - '0' : -1);
-    if (d >= 0) {
-      for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 3; ++col)
-          if (kDigits[d] & (1u << (14 - (row * 3 + col)))) {
-            const Vec2 p0{x + float(col) * cell, origin.y - float(row + 1) * cell};
-            out.box({p0, p0 + Vec2(cell, 0), p0 + Vec2(cell, cell), p0 + Vec2(0, cell)}, color);
-          }
-    }
-    x += cell * 4;
+    const OverlayGlyph* g = glyphOf(ch);
+    if (!g) continue;
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < g->width; ++col)
+        if (g->rows[std::size_t(row)] & (1u << (g->width - 1 - col))) {
+          const Vec2 p0{x + float(col) * cell, origin.y - float(row + 1) * cell};
+          out.box({p0, p0 + Vec2(cell, 0), p0 + Vec2(cell, cell), p0 + Vec2(0, cell)}, color);
+        }
+    x += cell * float(g->width + 1);
   }
 }
 
@@ -356,14 +390,16 @@ void RenderSystem::addOverlay(DrawList& out, const Camera& camera) {
     Bounds2 b;
     if (r.isActiveAndEnabled() && r.worldBounds(b)) lines.rect(b.min, b.max, {0.6f, 0.6f, 0.6f, 0.5f});
   });
-  // Frame time in milliseconds at the top left, on a dark backing.
+  // The last frame's time at the top left, on a dark backing.
   const Bounds2 view = camera.viewBounds();
   const Vec2 topLeft{view.min.x + 8 * pixel, view.max.y - 8 * pixel};
   const float cell = 3 * pixel;
-  lines.box({topLeft + Vec2(-2 * pixel, 2 * pixel), topLeft + Vec2(cell * 24, 2 * pixel),
-             topLeft + Vec2(cell * 24, -cell * 6), topLeft + Vec2(-2 * pixel, -cell * 6)},
+  const std::string text = fmt::format("{:.1f} ms", frameMs_);
+  const float width = cell * textCells(text);
+  lines.box({topLeft + Vec2(-2 * pixel, 2 * pixel), topLeft + Vec2(width, 2 * pixel), topLeft + Vec2(width, -cell * 6),
+             topLeft + Vec2(-2 * pixel, -cell * 6)},
             {0, 0, 0, 0.6f});
-  drawNumber(lines, fmt::format("{:.1f}", frameMs_), topLeft, cell, {1, 1, 0.3f, 1});
+  drawText(lines, text, topLeft, cell, {1, 1, 0.3f, 1});
   batcher_.finish(out, out.overlay);
 }
 

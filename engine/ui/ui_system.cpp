@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/input/input_system.h"
 #include "engine/render/render_system.h"
 #include "engine/render/textures.h"
 #include "engine/text/glyph_atlas.h"
@@ -194,7 +195,12 @@ void drawLabel(UiDraw& draw, const Label& label, const glm::mat4& m) {
 // ---------------------------------------------------------------------------------------------
 void UiSystem::readInput(const InputState& input, float unscaledDeltaTime) {
   unscaledDt_ = unscaledDeltaTime;
-  pending_.insert(pending_.end(), input.pointerEvents.begin(), input.pointerEvents.end());
+  if (!routed_) pending_.insert(pending_.end(), input.pointerEvents.begin(), input.pointerEvents.end());
+}
+
+void UiSystem::routePointers(const std::vector<PointerEvent>& events) {
+  // The canvases stand where step 7 of the last frame put them (a canvas made since placed itself).
+  for (const PointerEvent& e : events) handlePointer(e);
 }
 
 void UiSystem::animate(float deltaTime, float unscaledDeltaTime) {
@@ -203,11 +209,29 @@ void UiSystem::animate(float deltaTime, float unscaledDeltaTime) {
   }
 }
 
-void UiSystem::pointer(PointerEvent::Kind kind, Vec2 topLeftPixels) {
+void UiSystem::pointer(PointerEvent::Kind kind, Vec2 topLeftPixels, int pointerId) {
   PointerEvent e;
   e.kind = kind;
   e.position = topLeftPixels;
+  e.pointerId = pointerId;
   handlePointer(e);
+}
+
+std::vector<int> UiSystem::pointersDown() const {
+  std::vector<int> out;
+  for (const Pointer& p : pointers_) {
+    if (p.held) out.push_back(p.id);
+  }
+  return out;
+}
+
+UiSystem::Pointer& UiSystem::pointerState(int id) {
+  for (Pointer& p : pointers_) {
+    if (p.id == id) return p;
+  }
+  pointers_.push_back({});
+  pointers_.back().id = id;
+  return pointers_.back();
 }
 
 void UiSystem::ui() {
@@ -272,45 +296,60 @@ void UiSystem::navigation(EventSystem& es) {
 }
 
 void UiSystem::handlePointer(const PointerEvent& e) {
-  EventSystem* es = EventSystem::current();
+  if (e.kind == PointerEvent::Kind::Down && pointerState(e.pointerId).held) {
+    // A second down without an up (a device that lost one): the first press ends here.
+    PointerEvent up = e;
+    up.kind = PointerEvent::Kind::Up;
+    handlePointer(up);
+  }
+  Pointer& p = pointerState(e.pointerId);
   const Vec2 pos{e.position.x, uiPictureSize().y - e.position.y};
   PointerData d;
   d.position = pos;
-  d.delta = pos - lastPos_;
-  d.pressPosition = pressPos_;
-  lastPos_ = pos;
+  d.delta = pos - p.lastPos;
+  d.pressPosition = p.pressPos;
+  d.pointerId = e.pointerId;
+  p.lastPos = pos;
   SceneObject* hit = raycastUi(pos);
 
   SceneObject* enter = handlerFor(hit, PointerHandler::Enter);
-  if (enter != enterTarget_.get()) {
-    send(enterTarget_.get(), PointerHandler::Exit, d);
-    enterTarget_ = enter;
+  if (enter != p.enter.get()) {
+    send(p.enter.get(), PointerHandler::Exit, d);
+    p.enter = enter;
     send(enter, PointerHandler::Enter, d);
   }
   switch (e.kind) {
     case PointerEvent::Kind::Down: {
-      held_ = true;
-      pressPos_ = d.pressPosition = pos;
-      pressTarget_ = handlerFor(hit, PointerHandler::Down);
-      clickTarget_ = handlerFor(hit, PointerHandler::Click);
-      dragTarget_ = handlerFor(hit, PointerHandler::Drag);
-      if (es) {
+      p.held = true;
+      p.pressPos = d.pressPosition = pos;
+      p.press = handlerFor(hit, PointerHandler::Down);
+      p.click = handlerFor(hit, PointerHandler::Click);
+      p.drag = handlerFor(hit, PointerHandler::Drag);
+      if (EventSystem* es = EventSystem::current()) {
         // A press focuses the widget under it, as a gamepad move would.
         Selectable* s = hit ? hit->getComponentInParent<Selectable>() : nullptr;
         if (s && s->isSelectable()) es->setSelected(&s->object());
       }
-      send(pressTarget_.get(), PointerHandler::Down, d);
+      send(p.press.get(), PointerHandler::Down, d);
       break;
     }
     case PointerEvent::Kind::Move:
-      if (held_) send(dragTarget_.get(), PointerHandler::Drag, d);
+      if (p.held) send(p.drag.get(), PointerHandler::Drag, d);
       break;
     case PointerEvent::Kind::Up: {
-      held_ = false;
-      send(pressTarget_.get(), PointerHandler::Up, d);
-      if (clickTarget_ && handlerFor(hit, PointerHandler::Click) == clickTarget_.get())
-        send(clickTarget_.get(), PointerHandler::Click, d);
-      pressTarget_ = clickTarget_ = dragTarget_ = nullptr;
+      p.held = false;
+      // Handlers may end the pointer's entry (a click that loads a scene): keep what is needed.
+      Ref<SceneObject> press = p.press, click = p.click;
+      p.press = p.click = p.drag = nullptr;
+      send(press.get(), PointerHandler::Up, d);
+      if (click && handlerFor(hit, PointerHandler::Click) == click.get()) send(click.get(), PointerHandler::Click, d);
+      if (e.pointerId != kMousePointer) {
+        // A lifted finger is over nothing any more; the mouse stays where it is.
+        Pointer& q = pointerState(e.pointerId);
+        Ref<SceneObject> over = q.enter;
+        std::erase_if(pointers_, [&](const Pointer& x) { return x.id == e.pointerId; });
+        send(over.get(), PointerHandler::Exit, d);
+      }
       break;
     }
   }
@@ -318,8 +357,7 @@ void UiSystem::handlePointer(const PointerEvent& e) {
 
 void UiSystem::sceneUnloading() {
   gameServices().hideLeaderboards();  // its panel goes with the scene
-  enterTarget_ = pressTarget_ = clickTarget_ = dragTarget_ = nullptr;
-  held_ = false;
+  pointers_.clear();
 }
 
 Json UiSystem::dump() const {
@@ -328,7 +366,12 @@ Json UiSystem::dump() const {
   out["focused"] = pathOf(es ? es->currentSelected() : nullptr);
   out["firstSelected"] = pathOf(es ? es->firstSelected.get() : nullptr);
   out["navigation"] = es ? es->sendNavigationEvents : false;
-  out["hovered"] = pathOf(enterTarget_.get());
+  const Pointer* mouse = nullptr;
+  for (const Pointer& p : pointers_) {
+    if (p.id == kMousePointer) mouse = &p;
+  }
+  out["hovered"] = pathOf(mouse ? mouse->enter.get() : nullptr);
+  out["pointersDown"] = pointersDown();
   return out;
 }
 
@@ -379,6 +422,10 @@ void installUi(Runtime& runtime) {
   types().component<LeaderboardsScreen>("LeaderboardsScreen");
   if (runtime.system<UiSystem>()) return;
   UiSystem& ui = runtime.addSystem(std::make_unique<UiSystem>());
+  if (auto* input = runtime.system<InputSystem>()) {
+    input->setPointerRouter([&ui](const std::vector<PointerEvent>& events) { ui.routePointers(events); });
+    ui.takePointersFromInput();
+  }
   if (auto* render = runtime.system<RenderSystem>()) render->addUiDrawer([&ui](UiDraw& d) { ui.drawUi(d); });
 }
 

@@ -39,7 +39,10 @@ fs::path TempDir::write(const std::string& relative, const std::string& text) co
   return file;
 }
 
+std::vector<fs::path> TestRuntime::gameContent() { return {TARVOK_SOURCE_CONTENT, TARVOK_GENERATED_CONTENT}; }
+
 TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::uint64_t seed,
+                         const std::vector<fs::path>& extraContentFolders,
                          const std::function<void(engine::RuntimeConfig&)>& configure) {
   if (!files.contains("layers.json")) {
     std::ifstream in(fs::path(TARVOK_SOURCE_CONTENT) / "layers.json");
@@ -53,9 +56,23 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   config.contentRoot = dir_.path();
   config.dataDir = dir_.path() / "data";
   config.seed = seed;
+  config.extraContentFolders = extraContentFolders;
   if (configure) configure(config);
   runtime_ = std::make_unique<engine::Runtime>(config);
   // A delayed call to a method nobody registered is a fault of the code under test.
+  runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };
+  engine::installEngine(*runtime_);
+}
+
+TestRuntime::TestRuntime(ShippedContent, std::uint64_t seed) {
+  engine::setStderrLogLevel(LogLevel::Warning);
+  registerGameTypes(types());
+  engine::RuntimeConfig config;
+  config.contentRoot = TARVOK_SOURCE_CONTENT;
+  config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
+  config.dataDir = dir_.path() / "data";
+  config.seed = seed;
+  runtime_ = std::make_unique<engine::Runtime>(config);
   runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };
   engine::installEngine(*runtime_);
 }

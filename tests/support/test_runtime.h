@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/host/runtime.h"
 
@@ -33,7 +34,14 @@ class TestRuntime {
  public:
   // `configure` may change the runtime's configuration before the runtime is made.
   explicit TestRuntime(const std::map<std::string, std::string>& files = {}, std::uint64_t seed = 1,
+                       const std::vector<std::filesystem::path>& extraContentFolders = {},
                        const std::function<void(engine::RuntimeConfig&)>& configure = {});
+  // Over the game's own content and generated art and sound, the given files taking precedence.
+  static std::vector<std::filesystem::path> gameContent();
+  // A runtime over the game's own content and generated art and sound; scenes written by the test
+  // (loadScene) still name the shipped templates and assets.
+  struct ShippedContent {};
+  explicit TestRuntime(ShippedContent, std::uint64_t seed = 1);
   ~TestRuntime();
 
   engine::Runtime& runtime() { return *runtime_; }

@@ -143,10 +143,13 @@ Image skyline(const CityPalette& p, int layer, int height) {
   Rng rng("skyline" + p.name + std::to_string(layer));
   const Rgba body = layer == 0 ? p.far : (layer == 1 ? p.mid : p.nearC);
   const Rgba lit = layer == 0 ? p.farLit : (layer == 1 ? p.midLit : p.nearLit);
-  int x = 0;
-  while (x < kBgW) {
+  // Each layer's row of buildings starts elsewhere and wraps round the tile's edge, so that the
+  // gaps between buildings never line up at the join of two tiles (a line of sky every tile).
+  const int start = layer == 0 ? 23 : (layer == 1 ? 47 : 11);
+  int x = start;
+  while (x < start + kBgW) {
     const int w = rng.below(layer == 0 ? 40 : 56, layer == 0 ? 90 : 120);
-    const int bw = std::min(w, kBgW - x);
+    const int bw = std::min(w, start + kBgW - x);
     const int bh = rng.below(height / 3, height - 10);
     const int top = height - bh;
     const Rgba c = shade(body, rng.range(0.9f, 1.1f));

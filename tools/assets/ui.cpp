@@ -175,12 +175,37 @@ Image touchRing() {
   return img;
 }
 
-Image touchButton(const std::string& label, Rgba c) {
+// The on-screen buttons carry pictures, not letters: they read the same in every language and
+// mean the same on a phone as on a pad.
+enum class TouchIcon { Attack, Jump };
+
+// An icon in white over a dark rim of `rim` pixels, centred on (48, 46).
+void touchIcon(Image& img, TouchIcon icon, float rim, Rgba c) {
+  const Vec2 o{48, 46};
+  if (icon == TouchIcon::Attack) {
+    // An impact burst: eight points round a fist-sized middle.
+    std::vector<Vec2> pts;
+    for (int k = 0; k < 16; ++k) {
+      const float a = float(k) / 16.f * 2 * kPi - kPi / 2;
+      const float r = (k % 2 ? 10.f : 23.f) + rim;
+      pts.push_back({o.x + std::cos(a) * r, o.y + std::sin(a) * r});
+    }
+    fillPolygon(img, pts, c);
+  } else {
+    // An arrow up.
+    fillTriangle(img, {o.x, o.y - 24 - rim * 1.4f}, {o.x - 20 - rim * 1.4f, o.y - 2 + rim * 0.6f},
+                 {o.x + 20 + rim * 1.4f, o.y - 2 + rim * 0.6f}, c);
+    fillRect(img, int(o.x - 8 - rim), int(o.y - 4), int(16 + 2 * rim), int(24 + rim), c);
+  }
+}
+
+Image touchButton(TouchIcon icon, Rgba c) {
   Image img(96, 96);
   fillCircle(img, 48, 48, 44, withAlpha(shade(c, 0.6f), 200));
   fillCircle(img, 48, 46, 40, withAlpha(c, 210));
   fillEllipse(img, 40, 30, 18, 9, hex(0xffffff, 70));
-  drawTextOutlined(img, 48 - textWidth(label, 3) / 2, 36, label, hex(0xffffff), kInk, 3);
+  touchIcon(img, icon, 3, kInk);
+  touchIcon(img, icon, 0, hex(0xffffff));
   outline(img, hex(0x000000, 140));
   return img;
 }
@@ -341,8 +366,8 @@ void makeUi(Output& out) {
   fillCircle(knob, 24, 24, 10, hex(0xffffff, 230));
   outline(knob, hex(0x000000, 140));
   a.add("touch_knob", knob, 0.5f, 0.5f);
-  a.add("touch_button_attack", touchButton("A", hex(0xe04040)), 0.5f, 0.5f);
-  a.add("touch_button_jump", touchButton("B", hex(0x4080e0)), 0.5f, 0.5f);
+  a.add("touch_button_attack", touchButton(TouchIcon::Attack, hex(0xe04040)), 0.5f, 0.5f);
+  a.add("touch_button_jump", touchButton(TouchIcon::Jump, hex(0x4080e0)), 0.5f, 0.5f);
   out.atlases.push_back(std::move(a));
 }
 

@@ -11,8 +11,17 @@
 namespace tarvok::gen {
 
 namespace {
+// Every sprite's edge pixels are repeated this far around it (extruded), so that sampling at its
+// edge, filtered and scaled, never reaches a neighbour or the empty atlas: tiles join without a seam.
 constexpr int kPad = 2;
+
+void copyExtruded(Image& atlas, const Image& sprite, int x0, int y0) {
+  const int w = sprite.width(), h = sprite.height();
+  for (int y = -kPad; y < h + kPad; ++y)
+    for (int x = -kPad; x < w + kPad; ++x)
+      atlas.set(x0 + x, y0 + y, sprite.get(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)));
 }
+}  // namespace
 
 void Atlas::add(Sprite sprite) {
   if (sprite.image.empty()) throw std::logic_error(name_ + ": empty sprite " + sprite.name);
@@ -55,7 +64,7 @@ Atlas::Packed Atlas::pack() const {
   int widest = 0;
   for (auto& s : sprites_) {
     order.push_back(&s);
-    area += long(s.image.width() + kPad) * long(s.image.height() + kPad);
+    area += long(s.image.width() + 2 * kPad) * long(s.image.height() + 2 * kPad);
     widest = std::max(widest, s.image.width() + 2 * kPad);
   }
   std::stable_sort(order.begin(), order.end(), [](const Sprite* a, const Sprite* b) {
@@ -70,16 +79,16 @@ Atlas::Packed Atlas::pack() const {
   for (const Sprite* s : order) {
     if (x + s->image.width() + kPad > width) {
       x = kPad;
-      y += shelf + kPad;
+      y += shelf + 2 * kPad;
       shelf = 0;
     }
     out.placed.push_back({s, x, y});
-    x += s->image.width() + kPad;
+    x += s->image.width() + 2 * kPad;
     shelf = std::max(shelf, s->image.height());
   }
   const int height = (y + shelf + kPad + 3) / 4 * 4;
   out.image = Image(width, height);
-  for (auto& p : out.placed) out.image.copy(p.sprite->image, p.x, p.y);
+  for (auto& p : out.placed) copyExtruded(out.image, p.sprite->image, p.x, p.y);
   return out;
 }
 

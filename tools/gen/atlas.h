@@ -52,7 +52,8 @@ class Atlas {
   const std::map<std::string, Clip>& clips() const { return clips_; }
   const Sprite* find(const std::string& name) const;
 
-  // Shelf packing, tallest first; 2 px of empty space around every sprite keeps neighbours apart.
+  // Shelf packing, tallest first. Each sprite's edge pixels are repeated 2 px around it, so that
+  // filtered and scaled drawing at its edges never picks up a neighbour or empty atlas.
   struct Packed {
     Image image;
     std::vector<PackedSprite> placed;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/gl_device.h"
@@ -93,6 +95,7 @@ class SdlBackend final : public Backend {
   bool headless() const override { return false; }
   void attach(Runtime& runtime) override;
   bool poll(InputState& input) override;
+  void injectFinger(const FingerEvent& event) override;
   float frameTime() override;
   void present() override;
   bool screenshot(const char* pngPath) override;
@@ -100,7 +103,12 @@ class SdlBackend final : public Backend {
  private:
   void toggleFullscreen();
   void updateDrawableSize();
-  Vec2 toPicture(int windowX, int windowY) const;
+  Vec2 toPicture(float windowX, float windowY) const;
+  void finger(const SDL_TouchFingerEvent& f, InputState& input);
+  void releaseFingers(InputState& input);
+  void readRefreshRate();
+  void holdFrameRate();
+  void hotkeys();
   RenderSystem* renderSystem() const;
 
   SdlOptions options_;
@@ -113,11 +121,25 @@ class SdlBackend final : public Backend {
   std::uint64_t presentCounter_ = 0;
   bool minimised_ = false;
   bool screenshotRequested_ = false;
+  FingerIds fingers_;
+  std::map<int, Vec2> fingerAt_;  // where each finger that is down was last seen (picture pixels)
+  // Holding the frame rate: the display's refresh rate, whether the driver said yes to vsync,
+  // whether frames are held (no vsync, or one that does not wait), and frames seen coming faster
+  // than the display while vsync was believed.
+  double refreshHz_ = 60;
+  bool vsyncTaken_ = false;
+  bool holding_ = false;
+  int framesWatched_ = 0, fastFrames_ = 0;
+  std::chrono::steady_clock::time_point lastPresent_{}, nextFrame_{};
 };
+
+// The touch device id of scripted fingers; SDL's own ids for real devices are never this.
+constexpr SDL_TouchID kScriptedTouchDevice = 0x7461726b;
 
 bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   options_ = options;
   if (const char* v = std::getenv("TARVOK_VSYNC"); v && std::string(v) == "0") options_.vsync = false;
+  if (const char* v = std::getenv("TARVOK_FRAME_CAP"); v && std::string(v) == "0") options_.capFrameRate = false;
   if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -168,7 +190,13 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   if (!device_) return false;
   setOpaqueBoundsFinder(findOpaqueBounds);
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
-  SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+  vsyncTaken_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!vsyncTaken_) SDL_GL_SetSwapInterval(0);
+  readRefreshRate();
+  holding_ = options_.capFrameRate && !vsyncTaken_;
+  if (holding_)
+    logInfo("render", "{}; frames are held to {:g} Hz", options_.vsync ? "vsync is not available" : "vsync is off",
+            refreshHz_);
   updateDrawableSize();
   lastCounter_ = SDL_GetPerformanceCounter();
   return true;
@@ -197,19 +225,41 @@ void SdlBackend::attach(Runtime& runtime) {
   }
 }
 
+void SdlBackend::readRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
+  refreshHz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                   ? double(mode.refresh_rate)
+                   : 60.0;
+}
+
+// Sleeps until a display refresh has passed since the last frame was shown. A frame that comes
+// late is not made up for by later ones coming early.
+void SdlBackend::holdFrameRate() {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refreshHz_));
+  const auto now = Clock::now();
+  if (now < nextFrame_) {
+    std::this_thread::sleep_until(nextFrame_);
+    nextFrame_ += period;
+  } else {
+    nextFrame_ = now - nextFrame_ < period ? nextFrame_ + period : now + period;
+  }
+}
+
 void SdlBackend::updateDrawableSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_.get(), &w, &h);
   device_->setDrawableSize(w, h);
 }
 
-Vec2 SdlBackend::toPicture(int windowX, int windowY) const {
+Vec2 SdlBackend::toPicture(float windowX, float windowY) const {
   // Window points to drawable pixels (HiDPI), then into the letterboxed picture, top-left origin.
   int ww = 1, wh = 1, dw = 1, dh = 1;
   SDL_GetWindowSize(window_.get(), &ww, &wh);
   SDL_GL_GetDrawableSize(window_.get(), &dw, &dh);
-  const float px = static_cast<float>(windowX) * static_cast<float>(dw) / static_cast<float>(std::max(1, ww));
-  const float py = static_cast<float>(windowY) * static_cast<float>(dh) / static_cast<float>(std::max(1, wh));
+  const float px = windowX * static_cast<float>(dw) / static_cast<float>(std::max(1, ww));
+  const float py = windowY * static_cast<float>(dh) / static_cast<float>(std::max(1, wh));
   const Letterbox b = letterbox(dw, dh);
   const float top = static_cast<float>(dh - b.y - b.height);
   return {px - static_cast<float>(b.x), py - top};
@@ -236,34 +286,40 @@ bool SdlBackend::poll(InputState& input) {
           input.focusLost = true;
         if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateDrawableSize();
+        // Fingers held while the window loses focus may never report going up.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseFingers(input);
+        if (ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) readRefreshRate();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = ev.type == SDL_KEYDOWN;
-        if (down && !ev.key.repeat) {
-          const SDL_Keycode k = ev.key.keysym.sym;
-          if (k == SDLK_F11 || (k == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))) toggleFullscreen();
-          if (k == SDLK_F12) screenshotRequested_ = true;
-          if (k == SDLK_F3) {
-            if (RenderSystem* rs = renderSystem()) rs->setDebugOverlay(!rs->debugOverlay());
-          }
-        }
+        // F3, F11 and F12 are read from the keys after the frame (see present), so that an input
+        // script presses them as the keyboard does.
+        if (down && !ev.key.repeat && ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT))
+          toggleFullscreen();
         if (!ev.key.repeat) InputState::press(input.keys[keyName(ev.key.keysym.sym)], down);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (ev.button.button == SDL_BUTTON_LEFT) {
+        // SDL's mouse copies of touches are left out: the fingers arrive as themselves.
+        if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
           const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-          input.pointerPosition = toPicture(ev.button.x, ev.button.y);
+          input.pointerPosition = toPicture(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
           input.pointerHeld = down;
           input.pointerEvents.push_back(
-              {down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition});
+              {down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, input.pointerPosition, kMousePointer});
         }
         break;
       case SDL_MOUSEMOTION:
-        input.pointerPosition = toPicture(ev.motion.x, ev.motion.y);
-        input.pointerEvents.push_back({PointerEvent::Kind::Move, input.pointerPosition});
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+        input.pointerPosition = toPicture(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+        input.pointerEvents.push_back({PointerEvent::Kind::Move, input.pointerPosition, kMousePointer});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        if (ev.tfinger.touchId != SDL_MOUSE_TOUCHID) finger(ev.tfinger, input);  // not SDL's touch copy of the mouse
         break;
       default:
         break;
@@ -272,12 +328,60 @@ bool SdlBackend::poll(InputState& input) {
     for (auto& h : eventHandlers()) h(ev, input);
   };
   while (SDL_PollEvent(&e)) handle(e);
+  if (SDL_GetNumTouchDevices() > 0) input.touchScreen = true;
   // Minimised: sleep on the event queue, and leave the time away out of the game's clock.
   while (open && minimised_) {
     if (SDL_WaitEventTimeout(&e, 250)) handle(e);
     lastCounter_ = SDL_GetPerformanceCounter();
   }
   return open;
+}
+
+void SdlBackend::finger(const SDL_TouchFingerEvent& f, InputState& input) {
+  input.touchScreen = true;
+  // Finger positions are fractions of the window.
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  const Vec2 at = toPicture(f.x * static_cast<float>(ww), f.y * static_cast<float>(wh));
+  PointerEvent e{PointerEvent::Kind::Move, at, -1};
+  if (f.type == SDL_FINGERDOWN) {
+    e.kind = PointerEvent::Kind::Down;
+    e.pointerId = fingers_.down(f.touchId, f.fingerId);
+  } else if (f.type == SDL_FINGERUP) {
+    e.kind = PointerEvent::Kind::Up;
+    e.pointerId = fingers_.up(f.touchId, f.fingerId);
+  } else {
+    e.pointerId = fingers_.find(f.touchId, f.fingerId);
+  }
+  if (e.pointerId < 0) return;  // a finger we never saw go down
+  if (e.kind == PointerEvent::Kind::Up)
+    fingerAt_.erase(e.pointerId);
+  else
+    fingerAt_[e.pointerId] = at;
+  input.pointerEvents.push_back(e);
+}
+
+void SdlBackend::releaseFingers(InputState& input) {
+  for (const auto& [id, at] : fingerAt_) input.pointerEvents.push_back({PointerEvent::Kind::Up, at, id});
+  fingerAt_.clear();
+  fingers_.clear();
+}
+
+void SdlBackend::injectFinger(const FingerEvent& event) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_Event e{};
+  e.type = event.kind == PointerEvent::Kind::Down ? SDL_FINGERDOWN
+           : event.kind == PointerEvent::Kind::Up ? SDL_FINGERUP
+                                                  : SDL_FINGERMOTION;
+  e.tfinger.timestamp = SDL_GetTicks();
+  e.tfinger.touchId = kScriptedTouchDevice;
+  e.tfinger.fingerId = event.finger;
+  e.tfinger.x = event.position.x / static_cast<float>(std::max(1, ww));
+  e.tfinger.y = event.position.y / static_cast<float>(std::max(1, wh));
+  e.tfinger.pressure = event.kind == PointerEvent::Kind::Up ? 0.0f : 1.0f;
+  e.tfinger.windowID = SDL_GetWindowID(window_.get());
+  if (SDL_PushEvent(&e) < 0) logWarning("input", "a scripted touch was dropped: {}", SDL_GetError());
 }
 
 float SdlBackend::frameTime() {
@@ -287,8 +391,38 @@ float SdlBackend::frameTime() {
   return static_cast<float>(seconds);
 }
 
+void SdlBackend::hotkeys() {
+  if (!runtime_) return;
+  const auto& keys = runtime_->input().keys;
+  auto pressed = [&](const char* name) {
+    auto it = keys.find(name);
+    return it != keys.end() && it->second.pressedThisFrame;
+  };
+  if (pressed("f12")) screenshotRequested_ = true;
+  if (pressed("f11")) toggleFullscreen();
+  if (pressed("f3"))
+    if (RenderSystem* rs = renderSystem()) rs->setDebugOverlay(!rs->debugOverlay());
+}
+
 void SdlBackend::present() {
+  hotkeys();
   SDL_GL_SwapWindow(window_.get());
+  if (options_.capFrameRate && vsyncTaken_ && !holding_) {
+    // A driver may take the swap interval and still not wait for the display (a virtual display,
+    // some remote desktops): most of 60 frames coming in under half a refresh says so.
+    const auto now = std::chrono::steady_clock::now();
+    if (lastPresent_ != std::chrono::steady_clock::time_point{}) {
+      ++framesWatched_;
+      if (std::chrono::duration<double>(now - lastPresent_).count() < 0.5 / refreshHz_) ++fastFrames_;
+      if (framesWatched_ == 60) {
+        holding_ = fastFrames_ > 45;
+        if (holding_) logInfo("render", "vsync does not wait for the display; frames are held to {:g} Hz", refreshHz_);
+        framesWatched_ = fastFrames_ = 0;
+      }
+    }
+    lastPresent_ = now;
+  }
+  if (holding_) holdFrameRate();
   const std::uint64_t now = SDL_GetPerformanceCounter();
   if (presentCounter_ != 0) {
     if (RenderSystem* rs = renderSystem())

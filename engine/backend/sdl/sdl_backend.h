@@ -19,6 +19,10 @@ struct SdlOptions {
   int height = 720;
   // Off when the environment sets TARVOK_VSYNC=0 (benchmarks).
   bool vsync = true;
+  // Without vsync, or where the driver takes it and does not wait for the display, frames are held
+  // to the display's refresh rate (60 Hz when it is unknown). TARVOK_FRAME_CAP=0 lifts the hold
+  // (benchmarks).
+  bool capFrameRate = true;
   std::string title = "Tarvok";
   // F12 saves screenshots into <dataDir>/screenshots (default: $XDG_DATA_HOME/tarvok).
   std::filesystem::path dataDir;

@@ -121,6 +121,62 @@ INSTANTIATE_TEST_SUITE_P(
                "script.txt:1: a closing \" is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Headless, ScriptLinesNamingAnUnknownKeyOrActionStopTheRun) {
+  // The game's own content: its input map names the actions.
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1 key space down\n2 key spacebar down\n", "script.txt:2: unknown key \"spacebar\""},
+      {"1 button Jump down\n5 button Jmup down\n", "script.txt:2: unknown action \"Jmup\" (the input map has "},
+      {"1 axis \"Move Sideways\" 1\n", "script.txt:1: unknown action \"Move Sideways\""},
+      {"9 key nope up\n3 button Nope down\n", "script.txt:1: unknown key \"nope\""},  // the first line, not frame
+      {"1 time-scale -1\n", "script.txt:1: expected a time scale from 0 to 10"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r =
+        runTarvok({"--headless", "--scene", "TestStreet", "--frames", "5", "--input",
+                   dir.write("script.txt", c.script).string(), "--data-dir", (dir.path() / "data").string()});
+    EXPECT_EQ(r.exitCode, 2) << c.script;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // Known names run; touch names are the touch controls' own and pass unchecked.
+  TempDir dir;
+  const RunResult ok = runTarvok({"--headless", "--scene", "TestStreet", "--input",
+                                  dir.write("script.txt",
+                                            "1 key space down\n1 button Jump down\n1 axis \"Move Horizontal\" 1\n"
+                                            "2 touch-button Anything down\n3 key f12 down\n4 quit\n")
+                                      .string(),
+                                  "--data-dir", (dir.path() / "data").string()});
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+}
+
+TEST(Headless, ATimeScaleEventSetsTheTimeScale) {
+  TempDir dir;
+  const auto dumpFile = dir.path() / "dump.jsonl";
+  const RunResult r = runTarvok({"--headless", "--scene", "Street", "--frames", "30", "--dump-every", "10", "--dump",
+                                 dumpFile.string(), "--input",
+                                 dir.write("script.txt",
+                                           "1 axis \"Move Horizontal\" 1\n1 time-scale 0\n"
+                                           "21 time-scale 0.5\n")
+                                     .string(),
+                                 "--data-dir", (dir.path() / "data").string()},
+                                {kContentEnv});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(slurp(dumpFile));
+  std::vector<Json> dumps;
+  for (std::string line; std::getline(lines, line);) dumps.push_back(Json::parse(line));
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0]["timeScale"], 0.0);
+  EXPECT_EQ(dumps[0]["time"], 0.0) << "nothing moves at time scale 0";
+  EXPECT_EQ(dumps[1]["objects"], dumps[0]["objects"]) << "the world stands still";
+  EXPECT_EQ(dumps[2]["timeScale"], 0.5);
+  EXPECT_NEAR(dumps[2]["time"].get<double>(), 10 * 0.5 / 60, 1e-4);
+}
+
 TEST(Headless, WithoutADisplayTheWindowSaysSo) {
   const RunResult r = runTarvok({"--scene", "Street"}, {kContentEnv});
   EXPECT_NE(r.exitCode, 0);

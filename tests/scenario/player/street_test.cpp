@@ -73,9 +73,12 @@ TEST_F(Street, TheIntroDropLandsWithShakeDustAndThenGivesControlBack) {
   EXPECT_NEAR(last["position"][1].get<float>(), -1.8f, 0.03f);
   EXPECT_TRUE(last["components"]["PlayerController"]["floor"].get<bool>());
   EXPECT_EQ(last["components"]["Animator"]["state"], "Idle");
-  // The landing dust rises once he stands on the floor out of the pause.
-  EXPECT_GT(find(frames[released + 1], "Hero/LandDust")->at("components")["ParticleEmitter"].value("particleCount", 0),
-            0);
+  // The landing dust puffs as he touches down, and not again when the landing animation ends.
+  auto dust = [&](std::size_t i) {
+    return find(frames[i], "Hero/LandDust")->at("components")["ParticleEmitter"].value("particleCount", 0);
+  };
+  EXPECT_GT(dust(std::size_t(landed)), 0);
+  EXPECT_EQ(dust(std::size_t(released) + 1), 0);
 
   bool dropSound = false;
   for (const Json& f : frames)

@@ -61,7 +61,7 @@ std::string player() {
 class OnlineScoresTest : public ::testing::Test {
  protected:
   OnlineScoresTest()
-      : rt({}, 1, [this](engine::RuntimeConfig& c) { c.scoresService = service.url(); }),
+      : rt({}, 1, {}, [this](engine::RuntimeConfig& c) { c.scoresService = service.url(); }),
         content(TARVOK_SOURCE_CONTENT),
         levels(*dynamic_cast<LevelsInfo*>(content.asset("assets/levels_info"))) {}
   void SetUp() override {

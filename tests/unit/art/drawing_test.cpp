@@ -151,6 +151,33 @@ TEST(Atlas, PacksWithoutOverlapAndDescribesEverySprite) {
   fs::remove_all(dir);
 }
 
+TEST(Atlas, RepeatsEachSpritesEdgePixelsAroundItSoTilesJoinWithoutASeam) {
+  // Two tiles with differently coloured edges, packed side by side.
+  Atlas a("edges");
+  for (const auto& [name, colour] : {std::pair{"left", 0xff0000u}, std::pair{"right", 0x0000ffu}}) {
+    Image img(6, 4, hex(0x808080));
+    for (int y = 0; y < 4; ++y) img.set(0, y, hex(colour)), img.set(5, y, hex(colour ^ 0xffffff));
+    img.set(0, 0, hex(0x00ff00));  // the corner spreads to the corner of the ring
+    a.add(name, img, 0.5f, 0.f);
+  }
+  const auto packed = a.pack();
+  for (const auto& p : packed.placed) {
+    SCOPED_TRACE(p.sprite->name);
+    const Image& s = p.sprite->image;
+    for (int d = 1; d <= 2; ++d) {
+      for (int y = 0; y < s.height(); ++y) {
+        EXPECT_EQ(packed.image.get(p.x - d, p.y + y), s.get(0, y));
+        EXPECT_EQ(packed.image.get(p.x + s.width() - 1 + d, p.y + y), s.get(s.width() - 1, y));
+      }
+      for (int x = 0; x < s.width(); ++x) {
+        EXPECT_EQ(packed.image.get(p.x + x, p.y - d), s.get(x, 0));
+        EXPECT_EQ(packed.image.get(p.x + x, p.y + s.height() - 1 + d), s.get(x, s.height() - 1));
+      }
+      EXPECT_EQ(packed.image.get(p.x - d, p.y - d), hex(0x00ff00));
+    }
+  }
+}
+
 TEST(Atlas, RefusesDuplicatesEmptySpritesAndClipsOfMissingFrames) {
   Atlas a("bad");
   a.add("one", Image(4, 4, hex(0xffffff)));

@@ -4,6 +4,7 @@
 
 #include "core/int_variable.h"
 #include "engine/content/content_loader.h"
+#include "platform/sprites.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_runtime.h"
 
@@ -38,6 +39,30 @@ TEST(Dump, ShowsObjectsComponentsReferencesAndAssets) {
   EXPECT_EQ(d["objects"][1]["path"], "Hero/Gun");
   EXPECT_EQ(d["assets"]["assets/score"]["value"], 9) << "run-time changes of shared assets show";
   EXPECT_EQ(d["assets"]["assets/score"]["type"], "IntVariable");
+}
+
+TEST(Dump, AnAnimatorShowsItsBoolsAndTheTriggersNotYetUsed) {
+  // A punch needs the trigger and a raised guard: the trigger waits until the guard is up.
+  TestRuntime rt(std::map<std::string, std::string>{{"animators/boxer.json", R"({
+    "parameters": {"Guard": "bool", "Punch": "trigger", "Hero": {"type": "bool", "default": true}},
+    "defaultState": "Idle",
+    "states": {"Idle": {"length": 1}, "Punch": {"length": 1}},
+    "transitions": [{"from": "Idle", "to": "Punch", "when": ["Punch", "Guard"]}]})"}});
+  rt.loadObjects(R"([{"name": "Boxer", "components": [{"type": "Animator", "fields": {"graph": "animators/boxer"}}]}])");
+  auto* animator = findObject("Boxer")->getComponent<Animator>();
+  auto dumped = [&] { return rt->dump()["objects"][0]["components"]["Animator"]; };
+  rt.frames(1);
+  EXPECT_EQ(dumped()["parameters"], Json::parse(R"({"Guard": false, "Hero": true})"));
+  EXPECT_EQ(dumped()["triggers"], Json::array());
+  animator->setTrigger("Punch");
+  rt.frames(2);
+  EXPECT_EQ(dumped()["triggers"], Json::array({"Punch"})) << "set and waiting";
+  EXPECT_EQ(dumped()["state"], "Idle");
+  animator->setBool("Guard", true);
+  rt.frames(1);
+  EXPECT_EQ(dumped()["state"], "Punch");
+  EXPECT_EQ(dumped()["triggers"], Json::array()) << "used by the transition";
+  EXPECT_EQ(dumped()["parameters"]["Guard"], true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/input_state.h"
 #include "platform/touch.h"
 
 namespace tarvok {
@@ -111,6 +112,23 @@ TEST(TouchRegistry, ClearForgetsEverything) {
   r.newFrame();
   EXPECT_FALSE(r.axisExists("x"));
   EXPECT_FALSE(r.getButtonDown("b"));
+}
+
+// Fingers get the smallest free pointer id from 1 and keep it until they go up.
+TEST(FingerIds, AFingerTakesTheSmallestFreeIdUntilItGoesUp) {
+  engine::FingerIds ids;
+  EXPECT_EQ(ids.down(7, 100), 1);
+  EXPECT_EQ(ids.down(7, 101), 2);
+  EXPECT_EQ(ids.down(8, 100), 3) << "the same finger number on another device is another finger";
+  EXPECT_EQ(ids.down(7, 100), 1) << "a repeated down keeps its id";
+  EXPECT_EQ(ids.up(7, 100), 1);
+  EXPECT_EQ(ids.find(7, 100), -1);
+  EXPECT_EQ(ids.up(7, 100), -1) << "up twice";
+  EXPECT_EQ(ids.find(7, 101), 2);
+  EXPECT_EQ(ids.down(7, 102), 1) << "the freed id is taken again";
+  EXPECT_EQ(ids.held(), (std::vector<int>{2, 3, 1}));
+  ids.clear();
+  EXPECT_EQ(ids.down(7, 101), 1);
 }
 
 }  // namespace

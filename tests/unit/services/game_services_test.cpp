@@ -121,7 +121,7 @@ TEST(ScoreServiceAddress, TheUsersConfigurationOverridesTheGames) {
 
 TEST(ScoreServiceAddress, AnAddressThatCannotBeUsedKeepsTheBoardsLocal) {
   engine::LogCapture log;
-  TestRuntime rt({}, 1, [](engine::RuntimeConfig& c) { c.scoresService = "http://scores.example.net"; });
+  TestRuntime rt({}, 1, {}, [](engine::RuntimeConfig& c) { c.scoresService = "http://scores.example.net"; });
   EXPECT_FALSE(gameServices().hasScoreService());
   EXPECT_TRUE(log.contains("must use https"));
 }

@@ -148,6 +148,36 @@ TEST_F(UiTest, APointerClickNeedsDownAndUpOnTheSameButton) {
   EXPECT_EQ(leftClicks, 1);
 }
 
+TEST_F(UiTest, EachFingerKeepsItsOwnPressAndALiftedFingerLeavesWhatItWasOver) {
+  Button* left = widget("left", {-200, 0});
+  Button* right = widget("right", {200, 0});
+  auto* trigger = right->object().addComponent<EventTrigger>();
+  rt.frames(1);
+  int leftClicks = 0, rightClicks = 0, rightExits = 0;
+  left->onClick.add([&] { ++leftClicks; });
+  right->onClick.add([&] { ++rightClicks; });
+  trigger->pointerExit.add([&] { ++rightExits; });
+  using K = engine::PointerEvent::Kind;
+  ui().pointer(K::Down, {440, 360}, 1);
+  ui().pointer(K::Down, {840, 360}, 2);
+  EXPECT_EQ(ui().pointersDown(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(left->state(), SelectionState::Pressed);
+  ui().pointer(K::Move, {840, 420}, 1);  // the first finger wanders off: its press stays its own
+  ui().pointer(K::Up, {840, 360}, 2);    // the second clicks its own button
+  EXPECT_EQ(rightClicks, 1);
+  EXPECT_EQ(rightExits, 1) << "a lifted finger is over nothing";
+  ui().pointer(K::Up, {840, 420}, 1);  // lifted away from its button: no click
+  EXPECT_EQ(leftClicks, 0);
+  EXPECT_EQ(left->state(), SelectionState::Normal) << "no longer pressed (the other press took the focus)";
+  EXPECT_TRUE(ui().pointersDown().empty());
+  // The mouse stays over what it was over.
+  ui().pointer(K::Down, {840, 360});
+  ui().pointer(K::Up, {840, 360});
+  EXPECT_EQ(rightClicks, 2);
+  EXPECT_EQ(rightExits, 1);
+  EXPECT_EQ(rt->dump()["systems"]["ui"]["hovered"], "Canvas/right");
+}
+
 TEST_F(UiTest, MirroredWidgetsAreHitWhereTheyAreDrawn) {
   // A dialogue box turned 180 degrees about y with its pivot at the left edge covers the left side.
   Button* box = widget("box", {0, 0}, {300, 100});
