@@ -19,6 +19,7 @@
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
+#include "engine/services/scores_client.h"
 #include "engine/setup.h"
 #include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
@@ -48,6 +49,7 @@ struct CommandLine {
   bool fullscreen = false;
   bool windowed = false;
   std::string gl;
+  std::optional<std::string> scoresService;
 };
 
 int say(int code, const std::string& line) {
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   cli.add_option("--seed", cl.seed, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
+  cli.add_option("--scores-service", cl.scoresService,
+                 "Report best scores to this score service for this run (\"\" for none); by default the one "
+                 "game_services.json names");
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
   cli.add_option("--screenshot-frame", cl.screenshotFrame, "Frame to save with --screenshot (default 1)")
       ->check(CLI::PositiveNumber);
@@ -215,6 +220,10 @@ int main(int argc, char** argv) {
     config.extraContentFolders.push_back(data->generated);
     config.dataDir = dataDir;
     config.seed = cl.seed;
+    config.scoresService = cl.scoresService
+                               ? *cl.scoresService
+                               : engine::readScoresServiceAddress(config.contentRoot / "game_services.json",
+                                                                  engine::userGameServicesFile());
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);

@@ -52,6 +52,7 @@ struct RuntimeConfig {
   std::filesystem::path contentRoot = "content";
   std::vector<std::filesystem::path> extraContentFolders;  // generated art and sound
   std::filesystem::path dataDir;                           // the settings store lives here
+  std::string scoresService;                               // the score service's address; empty: none
   std::uint64_t seed = 1;
 };
 
