@@ -31,9 +31,23 @@ const char* levelName(LogLevel l) {
 }
 }  // namespace
 
+std::string oneLine(std::string_view text) {
+  std::string out(text.substr(0, kMaxLogLineBytes));
+  if (out.size() < text.size()) {
+    // Cut at a character boundary.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) >> 6) == 2) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    out += "...";
+  }
+  for (char& c : out) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   Sink& s = sink();
-  const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
+  const std::string line = oneLine(fmt::format("[{}] {}: {}", levelName(level), tag, message));
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
   if (level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());

@@ -44,7 +44,7 @@ TEST_P(BrokenScenes, AreRefusedWithAClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Content, BrokenScenes,
     ::testing::Values(
-        BrokenCase{"NotJson", R"({"objects": [)", "broken.json: is not valid JSON: parse error at line 1, column 14"},
+        BrokenCase{"NotJson", R"({"objects": [)", "broken.json: is not valid JSON (line 1, column 14)"},
         BrokenCase{"NoObjects", R"({"name": "x"})", "broken.json at /objects: expected an array of objects"},
         BrokenCase{"UnknownTopKey", R"({"objects": [], "gravty": 1})", "broken.json at /gravty: expected one of name, settings, objects"},
         BrokenCase{"ObjectWithoutName", R"({"objects": [{"position": [0, 0]}]})", "at /objects/0/name: expected a name string"},
