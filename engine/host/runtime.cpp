@@ -132,6 +132,13 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
     }
     HostAccess::BuildScope scope;
     const SceneDescription desc = buildScene(path, *next, *content_);
+    for (const auto& s : systems_) {
+      try {
+        s->checkSceneSettings(desc.settings);
+      } catch (const ContentError& e) {
+        throw FileError(path, e.within("settings"));
+      }
+    }
     HostAccess::setSceneIdentity(*next, desc.name, buildIndex >= 0 ? buildIndex : content_->buildIndexOf(desc.name));
     settings = desc.settings;
   } catch (const std::exception& e) {

@@ -5,9 +5,15 @@
 
 namespace tarvok::engine {
 
+namespace {
+// Transforms set by code may hold anything; physics takes them within its range.
+float within(float v, float limit) { return std::isnan(v) ? 0.0f : std::clamp(v, -limit, limit); }
+}  // namespace
+
 Affine2 affineFromMatrix(const glm::mat4& m) {
   // glm is column-major: m[column][row].
-  return Affine2{m[0][0], m[1][0], m[0][1], m[1][1], m[3][0], m[3][1]};
+  return Affine2{within(m[0][0], kMaxLinear), within(m[1][0], kMaxLinear),     within(m[0][1], kMaxLinear),
+                 within(m[1][1], kMaxLinear), within(m[3][0], kMaxCoordinate), within(m[3][1], kMaxCoordinate)};
 }
 
 Frame2 rigidPart(const Affine2& m) {
@@ -67,7 +73,8 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
       g.circle = true;
       g.center = rel.apply(s.offset);
       const float sx = std::hypot(rel.a, rel.c), sy = std::hypot(rel.b, rel.d);
-      g.radius = std::max(std::abs(s.radius) * std::max(sx, sy), kMinShapeExtent);
+      g.radius = std::clamp(std::abs(s.radius) * std::max(sx, sy), kMinShapeExtent, kMaxShapeExtent);
+      g.center = {within(g.center.x, kMaxShapeExtent), within(g.center.y, kMaxShapeExtent)};
       return g;
     }
     case ColliderShape::Box: {
@@ -82,7 +89,10 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
       capsuleOutline(g, s);
       break;
   }
-  for (int i = 0; i < g.count; ++i) g.vertices[i] = rel.apply(g.vertices[i]);
+  for (int i = 0; i < g.count; ++i) {
+    const Vec2 v = rel.apply(g.vertices[i]);
+    g.vertices[i] = {within(v.x, kMaxShapeExtent), within(v.y, kMaxShapeExtent)};
+  }
   // A zero scale flattens the shape; keep a sliver so Box2D stays valid.
   const float area2 = std::abs(rel.det());
   if (area2 < kMinShapeExtent * kMinShapeExtent) {
