@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <limits>
+
+#include "engine/host/read_file.h"
+#include "platform/parse.h"
 
 namespace tarvok::runner {
 
 namespace {
 
 // Splits a line into words; "double quotes" group words with spaces.
-bool tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+bool tokenize(std::string_view line, std::vector<std::string_view>& out, std::string& error) {
   std::size_t i = 0;
   while (i < line.size()) {
     if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -21,7 +23,7 @@ bool tokenize(const std::string& line, std::vector<std::string>& out, std::strin
     if (line[i] == '#') break;
     if (line[i] == '"') {
       const auto end = line.find('"', i + 1);
-      if (end == std::string::npos) {
+      if (end == std::string_view::npos) {
         error = "a closing \" is missing";
         return false;
       }
@@ -37,58 +39,64 @@ bool tokenize(const std::string& line, std::vector<std::string>& out, std::strin
   return true;
 }
 
-bool parseFloat(const std::string& s, float& v) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, v);
-  return ec == std::errc() && p == end && std::isfinite(v);
+bool parseFloat(std::string_view s, float& v) {
+  const std::optional<double> d = parseDecimal(s);
+  if (!d || std::abs(*d) > std::numeric_limits<float>::max()) return false;
+  v = static_cast<float>(*d);
+  return true;
 }
 
-bool parseUpDown(const std::string& s, bool& down) {
+bool parseUpDown(std::string_view s, bool& down) {
   if (s == "down") down = true;
   else if (s == "up") down = false;
   else return false;
   return true;
 }
 
+// A word quoted in a message: short, with invisible characters shown.
+std::string quote(std::string_view word) { return "\"" + printable(word, 40) + "\""; }
+
 }  // namespace
 
 std::optional<InputScript> InputScript::load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
+  const std::optional<std::string> text = engine::readRegularFile(file, engine::kMaxContentFileBytes, error);
+  if (!text) {
+    error = file.string() + ": " + error;
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file.string(), error);
+  return parse(*text, file.string(), error);
 }
 
-std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName, std::string& error) {
+std::optional<InputScript> InputScript::parse(std::string_view text, const std::string& fileName, std::string& error) {
   InputScript script;
-  std::istringstream lines(text);
-  std::string line;
+  // An editor's byte-order mark is not part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   auto fail = [&](const std::string& what) {
     error = fileName + ":" + std::to_string(number) + ": " + what;
     return std::nullopt;
   };
-  while (std::getline(lines, line)) {
+  std::vector<std::string_view> words;
+  std::string tokenError;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t eol = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, eol - at);
+    at = eol + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> words;
-    std::string tokenError;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    words.clear();
     if (!tokenize(line, words, tokenError)) return fail(tokenError);
     if (words.empty()) continue;
     ScriptEvent e;
     e.line = number;
     {
-      const std::string& f = words[0];
+      const std::string_view f = words[0];
       auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), e.frame);
       if (ec != std::errc() || p != f.data() + f.size() || e.frame < 1)
-        return fail("expected a frame number (1 or more) first, got \"" + f + "\"");
+        return fail("expected a frame number (1 or more) first, got " + quote(f));
     }
     if (words.size() < 2) return fail("expected an event kind after the frame number");
-    const std::string& kind = words[1];
+    const std::string_view kind = words[1];
     const std::size_t args = words.size() - 2;
     auto need = [&](std::size_t n, const char* usage) -> bool {
       if (args == n) return true;
@@ -100,7 +108,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
       e.kind = kind == "axis" ? ScriptEvent::Kind::Axis : ScriptEvent::Kind::TouchAxis;
       e.name = words[2];
       if (!parseFloat(words[3], e.value) || e.value < -1 || e.value > 1)
-        return fail("expected an axis value from -1 to 1, got \"" + words[3] + "\"");
+        return fail("expected an axis value from -1 to 1, got " + quote(words[3]));
     } else if (kind == "button" || kind == "touch-button" || kind == "key") {
       const char* usage = kind == "button" ? "button \"<action>\" down|up"
                           : kind == "key"  ? "key NAME down|up"
@@ -110,23 +118,24 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
                : kind == "key"  ? ScriptEvent::Kind::Key
                                 : ScriptEvent::Kind::TouchButton;
       e.name = words[2];
-      if (!parseUpDown(words[3], e.down)) return fail("expected down or up, got \"" + words[3] + "\"");
+      if (!parseUpDown(words[3], e.down)) return fail("expected down or up, got " + quote(words[3]));
     } else if (kind == "pointer") {
       if (!need(3, "pointer down|move|up X Y")) return std::nullopt;
       e.kind = ScriptEvent::Kind::Pointer;
-      const std::string& what = words[2];
+      const std::string_view what = words[2];
       if (what == "down") e.pointer = engine::PointerEvent::Kind::Down;
       else if (what == "move") e.pointer = engine::PointerEvent::Kind::Move;
       else if (what == "up") e.pointer = engine::PointerEvent::Kind::Up;
-      else return fail("expected down, move or up, got \"" + what + "\"");
+      else
+        return fail("expected down, move or up, got " + quote(what));
       if (!parseFloat(words[3], e.position.x) || !parseFloat(words[4], e.position.y))
         return fail("expected pixel coordinates X Y");
     } else if (kind == "quit") {
       if (!need(0, "nothing after quit")) return std::nullopt;
       e.kind = ScriptEvent::Kind::Quit;
     } else {
-      return fail("unknown event kind \"" + kind +
-                  "\" (expected axis, button, touch-axis, touch-button, key, pointer or quit)");
+      return fail("unknown event kind " + quote(kind) +
+                  " (expected axis, button, touch-axis, touch-button, key, pointer or quit)");
     }
     script.events_.push_back(std::move(e));
   }

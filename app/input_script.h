@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input/input_state.h"
@@ -26,7 +27,7 @@ struct ScriptEvent {
 class InputScript {
  public:
   // Parses a script; on error returns nothing and sets error to "FILE:LINE: what is wrong".
-  static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string& error);
+  static std::optional<InputScript> parse(std::string_view text, const std::string& fileName, std::string& error);
   static std::optional<InputScript> load(const std::filesystem::path& file, std::string& error);
 
   // Applies the events of this frame. Returns true when the script asks to quit after it.
