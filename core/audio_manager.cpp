@@ -7,10 +7,7 @@ namespace tarvok {
 
 Ref<AudioManager> AudioManager::instance;
 
-void AudioManager::describe(TypeBuilder<AudioManager>& t) {
-  t.field("music", &AudioManager::music);
-  t.field("sfx", &AudioManager::sfx);
-}
+void AudioManager::describe(TypeBuilder<AudioManager>& t) { TARVOK_FIELDS(t, music, sfx); }
 
 AudioManager* AudioManager::Instance() {
   if (AudioManager* live = instance.get()) return live;

@@ -20,8 +20,8 @@ void SoundOnButton::PlaySound() {
   if (AudioManager* a = AudioManager::Instance()) a->PlaySFX(buttonSound);
 }
 void SoundOnButton::describe(TypeBuilder<SoundOnButton>& t) {
-  t.field("buttonSound", &SoundOnButton::buttonSound);
-  t.method("PlaySound", &SoundOnButton::PlaySound);
+  TARVOK_FIELDS(t, buttonSound);
+  TARVOK_METHODS(t, PlaySound);
 }
 
 void ButtonChangeMusic::onCreate() { listenToButton(*this); }
@@ -29,8 +29,8 @@ void ButtonChangeMusic::PlaySound() {
   if (AudioManager* a = AudioManager::Instance()) a->ChangeMusic(newMusic, true, 0.5f);
 }
 void ButtonChangeMusic::describe(TypeBuilder<ButtonChangeMusic>& t) {
-  t.field("newMusic", &ButtonChangeMusic::newMusic);
-  t.method("PlaySound", &ButtonChangeMusic::PlaySound);
+  TARVOK_FIELDS(t, newMusic);
+  TARVOK_METHODS(t, PlaySound);
 }
 
 }  // namespace tarvok

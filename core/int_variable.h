@@ -9,7 +9,7 @@ class IntVariable : public SharedAsset {
  public:
   int value = 0;
 
-  static void describe(TypeBuilder<IntVariable>& t) { t.field("value", &IntVariable::value); }
+  static void describe(TypeBuilder<IntVariable>& t) { TARVOK_FIELDS(t, value); }
 };
 
 }  // namespace tarvok

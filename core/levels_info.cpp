@@ -10,18 +10,11 @@
 
 namespace tarvok {
 
-void LevelInfo::describe(RecordBuilder<LevelInfo>& r) {
-  r.field("name", &LevelInfo::name);
-  r.field("pointsToUnlockThisLevel", &LevelInfo::pointsToUnlockThisLevel);
-  r.field("maxPoints", &LevelInfo::maxPoints);
-}
+void LevelInfo::describe(RecordBuilder<LevelInfo>& r) { TARVOK_FIELDS(r, name, pointsToUnlockThisLevel, maxPoints); }
 
 void LevelsInfo::describe(TypeBuilder<LevelsInfo>& t) {
-  t.field("levelInfo", &LevelsInfo::levelInfo);
-  t.field("currentLevel", &LevelsInfo::currentLevel);
-  t.method("Init", &LevelsInfo::Init);
-  t.method("Load", &LevelsInfo::Load);
-  t.method("Save", &LevelsInfo::Save);
+  TARVOK_FIELDS(t, levelInfo, currentLevel);
+  TARVOK_METHODS(t, Init, Load, Save);
 }
 
 std::string LevelsInfo::KeyFor(int index) { return fmt::format("{0}{1}", key, index); }

@@ -2,18 +2,24 @@
 // Names shared between code, level data and the input map. They are contracts: a level, template
 // or input map built for this game uses exactly these strings.
 
+#include "platform/host.h"
+
 namespace tarvok {
 
+// Collision layers (content/layers.json) and tags, resolved to ids on first use:
+// other.onLayer(Layers::Floor), object.compareTag(Tags::NoEnemy).
 namespace Layers {
-inline constexpr const char* Floor = "Floor";
-inline constexpr const char* Enemy = "Enemy";
-inline constexpr const char* Die = "Die";
-inline constexpr const char* Win = "Win";
+inline const LayerName Floor{"Floor"};
+inline const LayerName Enemy{"Enemy"};
+inline const LayerName Die{"Die"};
+inline const LayerName Win{"Win"};
+inline const LayerName Player{"Player"};
+inline const LayerName Props{"Props"};
 }  // namespace Layers
 
 namespace Tags {
-inline constexpr const char* NoEnemy = "NoEnemy";
-inline constexpr const char* MainCamera = "MainCamera";
+inline const TagName NoEnemy{"NoEnemy"};
+inline const TagName MainCamera{"MainCamera"};
 }  // namespace Tags
 
 // Input player actions.

@@ -22,18 +22,9 @@ int stored(bool v) { return v ? 1 : 0; }
 }  // namespace
 
 void Options::describe(TypeBuilder<Options>& t) {
-  t.field("vibration", &Options::vibration);
-  t.field("cameraShake", &Options::cameraShake);
-  t.field("mixer", &Options::mixer);
-  t.field("savedTime", &Options::savedTime);
-  t.field("volume", &Options::volume);
-  t.field("language", &Options::language);
-  t.field("leftHandedMode", &Options::leftHandedMode);
-  t.field("relocation", &Options::relocation);
-  t.field("opacity", &Options::opacity);
-  t.field("skipToLevels", &Options::skipToLevels);
-  t.method("Init", &Options::Init);
-  t.method("ResetTime", &Options::ResetTime);
+  TARVOK_FIELDS(t, vibration, cameraShake, mixer, savedTime, volume, language, leftHandedMode, relocation, opacity,
+                skipToLevels);
+  TARVOK_METHODS(t, Init, ResetTime);
 }
 
 std::string_view Options::LanguageName(int index) {

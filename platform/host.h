@@ -6,6 +6,8 @@
 // active. Destruction is queued and happens at the end of the frame (or after a delay in scaled
 // seconds). Ref<T> handles read as empty once their target is gone.
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,11 +27,29 @@ class Scene;
 class Collider;
 struct Collision;
 struct TypeInfo;
+struct MethodInfo;
+class LayerName;
+class TagName;
+
+// Identifies a registered method by its member function pointer (&T::Method), so that code can
+// name the method it means and the compiler checks the name.
+struct MethodKey {
+  std::array<unsigned char, 2 * sizeof(void*)> bytes{};
+  template <class C>
+  static MethodKey of(void (C::*m)()) {
+    static_assert(sizeof(m) <= sizeof(MethodKey::bytes));
+    MethodKey k;
+    std::memcpy(k.bytes.data(), &m, sizeof(m));
+    return k;
+  }
+  friend bool operator==(const MethodKey&, const MethodKey&) = default;
+};
 class Template;
 
 namespace engine {
 class HostAccess;  // the engine's door into the private state below
-}
+class Runtime;
+}  // namespace engine
 
 // ---------------------------------------------------------------------------------------------
 // Transform: placement of a scene object relative to its parent.
@@ -132,13 +152,30 @@ class Component : public Tracked {
   Ref<Component> ref() { return Ref<Component>(this); }
 
   // Named delayed calls on scaled time. They stop while the time scale is 0, keep running while
-  // the component is disabled and die with it. An unknown name is logged once and ignored.
+  // the component is disabled and die with it. An unknown name is logged once and ignored. The
+  // method is found once, when the call is made: invoke(&Hero::Jump, 1) or invoke("Jump", 1).
   void invoke(std::string_view method, float delay);
   void invokeRepeating(std::string_view method, float delay, float period);
   void cancelInvoke(std::string_view method);
   void cancelInvoke();
   bool isInvoking(std::string_view method) const;
   bool isInvoking() const;
+  template <class C>
+  void invoke(void (C::*m)(), float delay) {
+    schedule(methodFor(MethodKey::of(m)), delay, -1);
+  }
+  template <class C>
+  void invokeRepeating(void (C::*m)(), float delay, float period) {
+    schedule(methodFor(MethodKey::of(m)), delay, period);
+  }
+  template <class C>
+  void cancelInvoke(void (C::*m)()) {
+    cancel(methodFor(MethodKey::of(m)));
+  }
+  template <class C>
+  bool isInvoking(void (C::*m)()) const {
+    return invoking(methodFor(MethodKey::of(m)));
+  }
   // Calls a registered method now (animation events do this). False when the name is unknown.
   bool callMethod(std::string_view method);
 
@@ -169,9 +206,16 @@ class Component : public Tracked {
   friend class SceneObject;
   friend class engine::HostAccess;
 
+  // Null (and reported once) when this type registered no such method.
+  const MethodInfo* methodFor(const MethodKey& key) const;
+  const MethodInfo* methodFor(std::string_view name) const;
+  void schedule(const MethodInfo* method, float delay, float period);
+  void cancel(const MethodInfo* method);
+  bool invoking(const MethodInfo* method) const;
+
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::size_t slot_ = 0;      // place in the runtime's creation-ordered list
+  std::size_t slot_ = 0;  // place in the runtime's creation-ordered list
   bool enabled_ = true;
   bool created_ = false;     // onCreate has run
   bool live_ = false;        // onEnable has run and onDisable has not
@@ -188,11 +232,13 @@ class SceneObject : public Tracked {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  void setTag(std::string tag);
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  bool compareTag(const TagName& tag) const;
   // Layer index into the collision layer table (see layerNamed); 0 is "Default".
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
+  bool onLayer(const LayerName& layer) const;
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -268,6 +314,7 @@ class SceneObject : public Tracked {
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
+  int tagId_ = 0;  // tag_ interned
   int layer_ = 0;
   bool activeSelf_ = true;
   bool destroying_ = false;
@@ -293,6 +340,7 @@ class Scene {
   friend class engine::HostAccess;
   std::string name_;
   int buildIndex_ = -1;
+  engine::Runtime* runtime_ = nullptr;  // the runtime that owns this scene
   std::vector<std::unique_ptr<SceneObject>> objects_;
 };
 
@@ -348,5 +396,36 @@ std::vector<T*> findAllComponents() {
 // Collision layers by name, from content/layers.json. -1 for an unknown name.
 int layerNamed(std::string_view name);
 std::string_view layerName(int layer);
+
+// A collision layer named in code ("Floor"). Its index is looked up once per layer table, so
+// asking an object whether it is on the layer compares two integers.
+class LayerName {
+ public:
+  constexpr explicit LayerName(const char* name) : name_(name) {}
+  const char* name() const { return name_; }
+  int id() const;
+
+ private:
+  const char* name_;
+  mutable int id_ = -1;
+  mutable unsigned table_ = 0;  // which layer table id_ was looked up in
+};
+
+// A tag named in code ("NoEnemy"). Tags are interned: comparing one compares two integers.
+class TagName {
+ public:
+  constexpr explicit TagName(const char* name) : name_(name) {}
+  const char* name() const { return name_; }
+  int id() const;
+
+ private:
+  const char* name_;
+  mutable int id_ = -1;
+};
+// The interned id of a tag; "Untagged" is 0.
+int tagId(std::string_view tag);
+
+inline bool SceneObject::onLayer(const LayerName& layer) const { return layer_ == layer.id(); }
+inline bool SceneObject::compareTag(const TagName& tag) const { return tagId_ == tag.id(); }
 
 }  // namespace tarvok

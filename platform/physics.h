@@ -124,6 +124,14 @@ class Collider : public Component {
 
   // The body this collider belongs to as of the last step, or null when static.
   PhysicsBody* attachedBody() const;
+
+  // What a contact's receiver asks of the other side: its layer, and a component of its object
+  // or the nearest up its parents (the enemy that owns a hit area, say), in one call.
+  bool onLayer(const LayerName& layer) const { return object().onLayer(layer); }
+  template <class T>
+  T* find() const {
+    return object().getComponentInParent<T>();
+  }
   // Whether a world point lies inside the shape as last built.
   bool overlapsPoint(Vec2 worldPoint) const;
 
@@ -202,6 +210,11 @@ struct Collision {
   Vec2 relativeVelocity{0, 0};
 
   SceneObject& object() const { return collider->object(); }
+  bool onLayer(const LayerName& layer) const { return collider->onLayer(layer); }
+  template <class T>
+  T* find() const {
+    return collider->find<T>();
+  }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,18 @@
 #pragma once
-// The type registry: each component and shared-asset type declares once, by name, the fields that
-// content files set and dumps show, and the methods that delayed calls and animation events call.
+// The type registry: each component and shared-asset type declares once the fields that content
+// files set and dumps show, and the methods that delayed calls and animation events call. Members
+// are listed once; each name is the member's own, spelled by the compiler:
 //
 //   void PlayerController::describe(TypeBuilder<PlayerController>& t) {
-//     t.field("speed", &PlayerController::speed);
-//     t.method("ChangePaused", &PlayerController::ChangePaused);
+//     TARVOK_FIELDS(t, speed, jumpForce, animator);   // loaded from content and dumped
+//     TARVOK_STATE(t, lookingRight, floor);           // dumped only
+//     TARVOK_METHODS(t, ChangePaused, Jump);          // callable by name
 //   }
 //   registry.component<PlayerController>("PlayerController");
+//
+// The explicit forms (t.field("name", &T::member), t.property(...)) remain for names that differ
+// from the member and for values behind getters. A name declared twice in one type, or a type name
+// taken by another type, is an error at registration (std::logic_error).
 //
 // A field's kind comes from its C++ type through FieldTraits<T>: ints, floats, bools, strings, 2D
 // and 3D vectors, colours, enums (with names), std::vector of any field kind, records with their
@@ -20,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,8 +34,6 @@
 #include <typeindex>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/host.h"
 #include "platform/math.h"
@@ -91,25 +96,30 @@ struct FieldTraits;
 template <class R>
 class RecordBuilder;
 template <class R>
-concept DescribedRecord = requires(RecordBuilder<R>& b) { R::describe(b); };
+concept DescribedRecord = requires(RecordBuilder<R>& b) {
+  R::describe(b);
+};
 
 // Enums: specialise EnumNames<E> with a static table of {name, value} pairs.
 template <class E>
 struct EnumNames;
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::table; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumNames<E>::table;
+};
 
 struct FieldInfo {
   std::string name;
   // Reads the value from JSON into the object (a Component*, SharedAsset* or record*).
   std::function<void(void* target, const Json& value, LoadContext& ctx)> load;
   std::function<Json(const void* target)> dump;  // for --dump
-  bool readOnly = false;                          // dumped but not loadable (derived state)
+  bool readOnly = false;                         // dumped but not loadable (derived state)
 };
 
 struct MethodInfo {
   std::string name;
   std::function<void(void* target)> call;
+  MethodKey key;  // the member function pointer's bytes, to find the entry from &T::Method
 };
 
 enum class TypeKind { Component, Asset, Record };
@@ -131,12 +141,13 @@ struct TypeInfo {
 template <class T>
 class FieldBuilder {
  public:
+  using Type = T;
   explicit FieldBuilder(TypeInfo& info) : info_(info) {}
 
   template <class V>
   FieldBuilder& field(std::string name, V T::*member) {
     FieldInfo f;
-    f.name = std::move(name);
+    f.name = checkedName(std::move(name));
     f.load = [member](void* target, const Json& j, LoadContext& ctx) {
       FieldTraits<V>::load(j, static_cast<T*>(target)->*member, ctx);
     };
@@ -146,10 +157,21 @@ class FieldBuilder {
   }
 
   // A value reached through a getter and an optional setter (a body's velocity, say).
+  // A member shown in dumps but not set by content (state the code keeps).
+  template <class V>
+  FieldBuilder& state(std::string name, V T::*member) {
+    FieldInfo f;
+    f.name = checkedName(std::move(name));
+    f.readOnly = true;
+    f.dump = [member](const void* target) { return FieldTraits<V>::dump(static_cast<const T*>(target)->*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class V>
   FieldBuilder& property(std::string name, std::function<V(const T&)> get, std::function<void(T&, V)> set = {}) {
     FieldInfo f;
-    f.name = std::move(name);
+    f.name = checkedName(std::move(name));
     f.readOnly = !set;
     if (set) {
       f.load = [set](void* target, const Json& j, LoadContext& ctx) {
@@ -164,6 +186,11 @@ class FieldBuilder {
   }
 
  protected:
+  std::string checkedName(std::string name) const {
+    if (info_.field(name))
+      throw std::logic_error("type \"" + info_.name + "\" declares the field \"" + name + "\" twice");
+    return name;
+  }
   TypeInfo& info_;
 };
 
@@ -178,20 +205,30 @@ class TypeBuilder : public FieldBuilder<T> {
  public:
   using FieldBuilder<T>::FieldBuilder;
 
-  TypeBuilder& method(std::string name, void (T::*m)()) {
-    this->info_.methods.push_back({std::move(name), [m](void* target) { (static_cast<T*>(target)->*m)(); }});
+  template <class C>
+  requires std::derived_from<T, C> TypeBuilder& method(std::string name, void (C::*m)()) {
+    if (this->info_.method(name))
+      throw std::logic_error("type \"" + this->info_.name + "\" declares the method \"" + name + "\" twice");
+    this->info_.methods.push_back(
+        {std::move(name), [m](void* target) { (static_cast<T*>(target)->*m)(); }, MethodKey::of(m)});
     return *this;
   }
   // Declares the fields and methods of a registered base type as this type's own.
   template <class Base>
-    requires std::derived_from<T, Base>
-  TypeBuilder& inherits() {
+  requires std::derived_from<T, Base> TypeBuilder& inherits() {
     TypeInfo base;
     TypeBuilder<Base> b(base);
     Base::describe(b);
     // Stored casts assume single inheritance from Base at offset zero.
-    for (auto& f : base.fields) this->info_.fields.push_back(f);
-    for (auto& m : base.methods) this->info_.methods.push_back(m);
+    for (auto& f : base.fields) {
+      this->checkedName(f.name);
+      this->info_.fields.push_back(f);
+    }
+    for (auto& m : base.methods) {
+      if (this->info_.method(m.name))
+        throw std::logic_error("type \"" + this->info_.name + "\" declares the method \"" + m.name + "\" twice");
+      this->info_.methods.push_back(m);
+    }
     return *this;
   }
 };
@@ -199,8 +236,7 @@ class TypeBuilder : public FieldBuilder<T> {
 class TypeRegistry {
  public:
   template <class T>
-    requires std::derived_from<T, Component>
-  TypeRegistry& component(std::string name) {
+  requires std::derived_from<T, Component> TypeRegistry& component(std::string name) {
     TypeInfo& info = add(std::move(name), TypeKind::Component, typeid(T));
     info.createComponent = [] { return std::make_unique<T>(); };
     TypeBuilder<T> b(info);
@@ -208,8 +244,7 @@ class TypeRegistry {
     return *this;
   }
   template <class T>
-    requires std::derived_from<T, SharedAsset>
-  TypeRegistry& asset(std::string name) {
+  requires std::derived_from<T, SharedAsset> TypeRegistry& asset(std::string name) {
     TypeInfo& info = add(std::move(name), TypeKind::Asset, typeid(T));
     info.createAsset = [] { return std::make_unique<T>(); };
     TypeBuilder<T> b(info);
@@ -250,8 +285,7 @@ struct FieldTraits<bool> {
 };
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct FieldTraits<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct FieldTraits<I> {
   static void load(const Json& j, I& v, LoadContext&) {
     if (!j.is_number_integer()) detail::expected("an integer", j);
     using L = std::numeric_limits<I>;
@@ -270,7 +304,7 @@ struct FieldTraits<I> {
 };
 
 template <class F>
-  requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct FieldTraits<F> {
   static void load(const Json& j, F& v, LoadContext&) {
     if (!j.is_number()) detail::expected("a number", j);
@@ -412,7 +446,7 @@ struct FieldTraits<Ref<Transform>> {
 };
 
 template <class C>
-  requires std::derived_from<C, Component>
+requires std::derived_from<C, Component>
 struct FieldTraits<Ref<C>> {
   static void load(const Json& j, Ref<C>& v, LoadContext& ctx) {
     if (j.is_null()) {
@@ -432,7 +466,7 @@ struct FieldTraits<Ref<C>> {
 };
 
 template <class A>
-  requires std::derived_from<A, SharedAsset>
+requires std::derived_from<A, SharedAsset>
 struct FieldTraits<A*> {
   static void load(const Json& j, A*& v, LoadContext& ctx) {
     if (j.is_null()) {
@@ -484,7 +518,7 @@ class ResourceRef {
 };
 
 template <class T>
-  requires requires { ResourceKind<T>::name; }
+requires requires { ResourceKind<T>::name; }
 struct FieldTraits<ResourceRef<T>> {
   static void load(const Json& j, ResourceRef<T>& v, LoadContext& ctx) {
     if (j.is_null()) {
@@ -499,3 +533,31 @@ struct FieldTraits<ResourceRef<T>> {
 };
 
 }  // namespace tarvok
+
+// ---------------------------------------------------------------------------------------------
+// Member lists. TARVOK_FIELDS(t, a, b, c) declares t.field("a", &T::a) and so on, in order.
+
+#define TARVOK_DETAIL_PARENS ()
+// Up to 256 members a list (4^4 rescans).
+#define TARVOK_DETAIL_EXPAND(...) \
+  TARVOK_DETAIL_EXPAND3(TARVOK_DETAIL_EXPAND3(TARVOK_DETAIL_EXPAND3(TARVOK_DETAIL_EXPAND3(__VA_ARGS__))))
+#define TARVOK_DETAIL_EXPAND3(...) \
+  TARVOK_DETAIL_EXPAND2(TARVOK_DETAIL_EXPAND2(TARVOK_DETAIL_EXPAND2(TARVOK_DETAIL_EXPAND2(__VA_ARGS__))))
+#define TARVOK_DETAIL_EXPAND2(...) \
+  TARVOK_DETAIL_EXPAND1(TARVOK_DETAIL_EXPAND1(TARVOK_DETAIL_EXPAND1(TARVOK_DETAIL_EXPAND1(__VA_ARGS__))))
+#define TARVOK_DETAIL_EXPAND1(...) __VA_ARGS__
+#define TARVOK_DETAIL_FOR_EACH(step, b, ...) \
+  __VA_OPT__(TARVOK_DETAIL_EXPAND(TARVOK_DETAIL_FOR_EACH_ONE(step, b, __VA_ARGS__)))
+#define TARVOK_DETAIL_FOR_EACH_ONE(step, b, first, ...) \
+  step(b, first) __VA_OPT__(TARVOK_DETAIL_FOR_EACH_AGAIN TARVOK_DETAIL_PARENS(step, b, __VA_ARGS__))
+#define TARVOK_DETAIL_FOR_EACH_AGAIN() TARVOK_DETAIL_FOR_EACH_ONE
+#define TARVOK_DETAIL_FIELD(b, m) b.field(#m, &std::remove_reference_t<decltype(b)>::Type::m);
+#define TARVOK_DETAIL_STATE(b, m) b.state(#m, &std::remove_reference_t<decltype(b)>::Type::m);
+#define TARVOK_DETAIL_METHOD(b, m) b.method(#m, &std::remove_reference_t<decltype(b)>::Type::m);
+
+// Fields set by content and shown in dumps.
+#define TARVOK_FIELDS(b, ...) TARVOK_DETAIL_FOR_EACH(TARVOK_DETAIL_FIELD, b, __VA_ARGS__)
+// Members shown in dumps only.
+#define TARVOK_STATE(b, ...) TARVOK_DETAIL_FOR_EACH(TARVOK_DETAIL_STATE, b, __VA_ARGS__)
+// Methods that delayed calls and animation events call by name.
+#define TARVOK_METHODS(b, ...) TARVOK_DETAIL_FOR_EACH(TARVOK_DETAIL_METHOD, b, __VA_ARGS__)

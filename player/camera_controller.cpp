@@ -8,13 +8,8 @@
 namespace tarvok {
 
 void CameraController::describe(TypeBuilder<CameraController>& t) {
-  t.field("playerTransform", &CameraController::playerTransform);
-  t.field("xDistance", &CameraController::xDistance);
-  t.field("blockedCamera", &CameraController::blockedCamera);
-  t.field("dontGoBack", &CameraController::dontGoBack);
-  t.field("lerpSpeed", &CameraController::lerpSpeed);
-  t.property<float>("savedY", [](const CameraController& c) { return c.savedY; });
-  t.property<bool>("shaking", [](const CameraController& c) { return c.shaking; });
+  TARVOK_FIELDS(t, playerTransform, xDistance, blockedCamera, dontGoBack, lerpSpeed);
+  TARVOK_STATE(t, savedY, shaking);
 }
 
 void CameraController::onStart() {

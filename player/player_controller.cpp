@@ -20,72 +20,19 @@ constexpr float kLedgeDelay = 0.05f;   // seconds before walking off a ledge bec
 constexpr float kIntroDropHeight = 4;  // units above his place the hero starts the drop
 constexpr float kPointerRange = 3;     // the pointer hides when its target is this close
 
-bool onLayer(const Collider& c, const char* layer) { return c.object().layer() == layerNamed(layer); }
 }  // namespace
 
 void PlayerController::describe(TypeBuilder<PlayerController>& t) {
-  using P = PlayerController;
-  t.field("bullet", &P::bullet);
-  t.field("gunTransform", &P::gunTransform);
-  t.field("fireBackForce", &P::fireBackForce);
-  t.field("speed", &P::speed);
-  t.field("jumpForce", &P::jumpForce);
-  t.field("backForce", &P::backForce);
-  t.field("immuneTime", &P::immuneTime);
-  t.field("blinkTime", &P::blinkTime);
-  t.field("blinkAmount", &P::blinkAmount);
-  t.field("startAnimHero", &P::startAnimHero);
-  t.field("movieCollider", &P::movieCollider);
-  t.field("heroParticle", &P::heroParticle);
-  t.field("smokeParticle", &P::smokeParticle);
-  t.field("smokeParticle2", &P::smokeParticle2);
-  t.field("punchCollider", &P::punchCollider);
-  t.field("crouchOffset", &P::crouchOffset);
-  t.field("crouchSize", &P::crouchSize);
-  t.field("normalOffset", &P::normalOffset);
-  t.field("normalSize", &P::normalSize);
-  t.field("startLives", &P::startLives);
-  t.field("lives", &P::lives);
-  t.field("animator", &P::animator);
-  t.field("positionGunMatrix", &P::positionGunMatrix);
-  t.field("options", &P::options);
-  t.field("score", &P::score);
-  t.property<bool>("lookingRight", [](const P& p) { return p.lookingRight; });
-  t.property<bool>("floor", [](const P& p) { return p.floor; });
-  t.property<bool>("jumping", [](const P& p) { return p.jumping; });
-  t.property<bool>("crouching", [](const P& p) { return p.crouching; });
-  t.property<bool>("punching", [](const P& p) { return p.punching; });
-  t.property<bool>("paused", [](const P& p) { return p.paused; });
-  t.property<bool>("haveGun", [](const P& p) { return p.haveGun; });
-  t.property<bool>("movementBlocked", [](const P& p) { return p.movementBlocked; });
-  t.field("inputPlayerID", &P::inputPlayerID);
-  t.field("music", &P::music);
-  t.field("bossMusic", &P::bossMusic);
-  t.field("winMusic", &P::winMusic);
-  t.field("dieMusic", &P::dieMusic);
-  t.field("shootSound", &P::shootSound);
-  t.field("ouchSound", &P::ouchSound);
-  t.field("heroSound", &P::heroSound);
-  t.field("jumpSound", &P::jumpSound);
-  t.field("punchSound", &P::punchSound);
-  t.field("fallSound", &P::fallSound);
-  t.field("shadow", &P::shadow);
-  t.field("boxesMarker", &P::boxesMarker);
-  t.field("boxesSprite", &P::boxesSprite);
-  t.field("heartSprite", &P::heartSprite);
-  t.field("shieldSprite", &P::shieldSprite);
-  t.field("citizenSprite", &P::citizenSprite);
-  t.field("shieldAnimator", &P::shieldAnimator);
-  t.property<bool>("haveShield", [](const P& p) { return p.haveShield; });
-  t.property<bool>("immune", [](const P& p) { return p.immune; });
-  t.property<bool>("damaged", [](const P& p) { return p.damaged; });
-  t.method("ExecuteAnimationHero", &P::ExecuteAnimationHero);
-  t.method("NormalGravity", &P::NormalGravity);
-  t.method("ChangePaused", &P::ChangePaused);
-  t.method("SmokeParticle", &P::SmokeParticle);
-  t.method("FullStop", &P::FullStop);
-  t.method("RecoverFromStop", &P::RecoverFromStop);
-  t.method("DelayJumpDown", &P::DelayJumpDown);
+  TARVOK_FIELDS(t, bullet, gunTransform, fireBackForce, speed, jumpForce, backForce, immuneTime, blinkTime, blinkAmount,
+                startAnimHero, movieCollider, heroParticle, smokeParticle, smokeParticle2, punchCollider, crouchOffset,
+                crouchSize, normalOffset, normalSize, startLives, lives, animator, positionGunMatrix, options, score);
+  TARVOK_STATE(t, lookingRight, floor, jumping, crouching, punching, paused, haveGun, movementBlocked);
+  TARVOK_FIELDS(t, inputPlayerID, music, bossMusic, winMusic, dieMusic, shootSound, ouchSound, heroSound, jumpSound,
+                punchSound, fallSound, shadow, boxesMarker, boxesSprite, heartSprite, shieldSprite, citizenSprite,
+                shieldAnimator);
+  TARVOK_STATE(t, haveShield, immune, damaged);
+  TARVOK_METHODS(t, ExecuteAnimationHero, NormalGravity, ChangePaused, SmokeParticle, FullStop, RecoverFromStop,
+                 DelayJumpDown);
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -126,7 +73,7 @@ void PlayerController::onCreate() {
   if (lives && startLives) lives->value = startLives->value;
   // The main camera's controller. Cameras register when they are enabled, which comes after
   // every creation in a loading scene, so the camera is looked up by its tag.
-  if (SceneObject* camera = findWithTag(Tags::MainCamera)) myCamera = camera->getComponent<CameraController>();
+  if (SceneObject* camera = findWithTag(Tags::MainCamera.name())) myCamera = camera->getComponent<CameraController>();
   inputPlayer = &tarvok::inputPlayer(inputPlayerID);
   if (score) score->value = 0;
   elementsNear.clear();
@@ -386,7 +333,7 @@ void PlayerController::FallStep() {
 // --- contacts ---------------------------------------------------------------------------------
 
 bool PlayerController::LandFromIntroDrop(const Collider& other) {
-  if (!startAnimHero || !onLayer(other, Layers::Floor)) return false;
+  if (!startAnimHero || !other.onLayer(Layers::Floor)) return false;
   startAnimHero = false;
   if (myCollider) myCollider->setEnabled(true);
   if (animator) animator->setBool("Hero", false);
@@ -405,7 +352,7 @@ void PlayerController::onTriggerStay(Collider& other) {
   LandFromIntroDrop(other);
   if (paused) return;
   // Doors, deadly zones and the boss-arena zone join here, ahead of the floor.
-  if (onLayer(other, Layers::Floor)) TouchFloor();
+  if (other.onLayer(Layers::Floor)) TouchFloor();
 }
 
 void PlayerController::TouchFloor() {
@@ -425,7 +372,7 @@ void PlayerController::TouchFloor() {
 }
 
 void PlayerController::onTriggerExit(Collider& other) {
-  if (!onLayer(other, Layers::Floor)) return;
+  if (!other.onLayer(Layers::Floor)) return;
   floor = false;
   crouching = false;
   SetBody(normalOffset, normalSize);

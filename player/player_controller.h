@@ -25,7 +25,7 @@ class PlayerController : public Component {
   // Muzzle positions by aim and stance.
   struct Position {
     std::vector<Vec2> posY;
-    static void describe(RecordBuilder<Position>& r) { r.field("posY", &Position::posY); }
+    static void describe(RecordBuilder<Position>& r) { TARVOK_FIELDS(r, posY); }
   };
   // An interactable that shows itself to the hero's pointer.
   struct ElementsNear {

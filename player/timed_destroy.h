@@ -11,7 +11,7 @@ class TimedDestroy : public Component {
  public:
   float delay = 1;  // scaled seconds
 
-  static void describe(TypeBuilder<TimedDestroy>& t) { t.field("delay", &TimedDestroy::delay); }
+  static void describe(TypeBuilder<TimedDestroy>& t) { TARVOK_FIELDS(t, delay); }
 
  protected:
   void onStart() override { destroy(object(), delay); }

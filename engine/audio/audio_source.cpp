@@ -16,7 +16,7 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip_);
   t.field("loop", &AudioSource::loop_);
   t.field("volume", &AudioSource::volume_);
-  t.field("playOnCreate", &AudioSource::playOnCreate);
+  TARVOK_FIELDS(t, playOnCreate);
   t.template property<bool>("playing", [](const AudioSource& s) { return s.isPlaying(); });
   t.method("Play", &AudioSource::play);
   t.method("Stop", &AudioSource::stop);
@@ -95,10 +95,7 @@ void AudioSource::onDestroy() {
 
 // ------------------------------------------------------------------------------------------------
 
-void AudioMixer::Parameter::describe(RecordBuilder<Parameter>& r) {
-  r.field("name", &Parameter::name);
-  r.field("value", &Parameter::value);
-}
+void AudioMixer::Parameter::describe(RecordBuilder<Parameter>& r) { TARVOK_FIELDS(r, name, value); }
 
 void AudioMixer::describe(TypeBuilder<AudioMixer>& t) { t.field("exposed", &AudioMixer::exposed); }
 

@@ -8,6 +8,7 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/content/template.h"
+#include "engine/content/tiled_map.h"
 #include "engine/host/host_access.h"
 #include "engine/host/runtime.h"
 #include "engine/host/transform_limits.h"
@@ -263,8 +264,8 @@ SceneDescription buildScene(const std::filesystem::path& file, Scene& scene, Con
   const Json doc = ContentLoader::readJson(file);
   if (!doc.is_object()) fail(file, "", "a scene object with \"objects\"");
   for (const auto& [key, value] : doc.items()) {
-    if (key != "name" && key != "settings" && key != "objects")
-      fail(file, "/" + ContentError::escape(key), "one of name, settings, objects");
+    if (key != "name" && key != "settings" && key != "objects" && key != "map")
+      fail(file, "/" + ContentError::escape(key), "one of name, settings, map, objects");
   }
   SceneDescription desc;
   desc.name = file.stem().string();
@@ -282,6 +283,17 @@ SceneDescription buildScene(const std::filesystem::path& file, Scene& scene, Con
   const Json& objects = doc["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i)
     b.build(objects[i], "/objects/" + std::to_string(i), scope, nullptr, file, 0, 0);
+  std::optional<std::filesystem::path> mapFile;  // outlives the fields' second pass
+  if (doc.contains("map")) {
+    // The street: a Tiled map whose objects share this file's ids ("map:12").
+    if (!doc["map"].is_string()) fail(file, "/map", "a map path");
+    mapFile = content.findFile(doc["map"].get<std::string>(), {".tmj", ".json"});
+    if (!mapFile) fail(file, "/map", "an existing map \"" + doc["map"].get<std::string>() + ".tmj\"");
+    MapObjects map = readTiledMap(*mapFile, content);
+    desc.map = std::move(map.objects);
+    for (std::size_t i = 0; i < desc.map.size(); ++i)
+      b.build(desc.map[i], map.origins[i], scope, nullptr, *mapFile, 0, 0);
+  }
   b.applyFields();
   return desc;
 }
@@ -301,6 +313,7 @@ SceneObject* buildInstance(const Template& t, Scene& scene, ContentLoader& conte
 
 void validateTemplate(const Template& t, ContentLoader& content) {
   Scene scratch;
+  HostAccess::setRuntime(scratch, Runtime::current());
   HostAccess::BuildScope scope;
   try {
     buildInstance(t, scratch, content);

@@ -15,6 +15,7 @@ class ContentLoader;
 struct SceneDescription {
   std::string name;
   Json settings;
+  Json map;  // the objects made from the scene's map, kept while the scene is built
 };
 
 // Builds every object of a scene file into the scene. Throws FileError naming the file, the

@@ -18,6 +18,11 @@ class HostAccess {
   // Objects and scenes.
   static SceneObject& newObject(Scene& scene, std::string name);
   static std::vector<std::unique_ptr<SceneObject>>& objects(Scene& scene) { return scene.objects_; }
+  static void setRuntime(Scene& scene, Runtime& runtime) { scene.runtime_ = &runtime; }
+  // The runtime that owns what a component or object is attached to.
+  static Runtime& runtime(const Scene& scene) { return *scene.runtime_; }
+  static Runtime& runtime(const SceneObject& object) { return *object.scene_->runtime_; }
+  static Runtime& runtime(const Component& component) { return runtime(*component.object_); }
   static void setSceneIdentity(Scene& scene, std::string name, int buildIndex) {
     scene.name_ = std::move(name);
     scene.buildIndex_ = buildIndex;

@@ -79,7 +79,7 @@ void HostAccess::destroyNow(Component& c, bool runCallbacks) {
     if (c.created_) c.onDestroy();
   }
   setLive(c, false);
-  Runtime::current().impl().removeComponent(c.slot_);
+  runtime(c).impl().removeComponent(c.slot_);
   SceneObject& o = *c.object_;
   // Only remove it here when the whole object is not being torn down (that frees it anyway).
   if (!o.destroying_) {
@@ -129,13 +129,13 @@ void HostAccess::moveToScene(SceneObject& o, Scene& target) {
 
 void HostAccess::callOnStart(Component& c) {
   c.started_ = true;
-  Runtime::current().impl().setTicking(c.slot_, c.live_);
+  runtime(c).impl().setTicking(c.slot_, c.live_);
   c.onStart();
 }
 
 void HostAccess::setLive(Component& c, bool live) {
   c.live_ = live;
-  Runtime::current().impl().setTicking(c.slot_, live && c.started_);
+  runtime(c).impl().setTicking(c.slot_, live && c.started_);
 }
 
 bool HostAccess::building() { return Runtime::current().impl().buildDepth > 0; }
@@ -188,7 +188,9 @@ SceneObject* instantiate(const TemplateRef& t, Vec3 position, const Quat& rotati
   return instantiateAt(t, nullptr, &position, &rotation);
 }
 
-SceneObject* instantiate(const TemplateRef& t, Transform& parent) { return instantiateAt(t, &parent, nullptr, nullptr); }
+SceneObject* instantiate(const TemplateRef& t, Transform& parent) {
+  return instantiateAt(t, &parent, nullptr, nullptr);
+}
 
 void destroy(SceneObject& object, float delay) {
   Runtime& rt = Runtime::current();
@@ -269,6 +271,35 @@ std::vector<Component*> findComponents(const std::function<bool(const Component&
 }
 
 int layerNamed(std::string_view name) { return Runtime::current().layerNamed(name); }
+
+int LayerName::id() const {
+  const unsigned table = engine::layerTableVersion();
+  if (table_ != table) {
+    id_ = layerNamed(name_);
+    table_ = table;
+  }
+  return id_;
+}
+
+int tagId(std::string_view tag) {
+  // Tags are few and live for the run; the table only grows.
+  static std::vector<std::string> tags{"Untagged"};
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i] == tag) return static_cast<int>(i);
+  }
+  tags.emplace_back(tag);
+  return static_cast<int>(tags.size() - 1);
+}
+
+int TagName::id() const {
+  if (id_ < 0) id_ = tagId(name_);
+  return id_;
+}
+
+void SceneObject::setTag(std::string tag) {
+  tagId_ = tagId(tag);
+  tag_ = std::move(tag);
+}
 std::string_view layerName(int layer) { return Runtime::current().layerName(layer); }
 
 }  // namespace tarvok

@@ -1,7 +1,6 @@
 // Transforms, scene objects and components.
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/host/host_access.h"
@@ -150,7 +149,7 @@ void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!created_ || HostAccess::building() || destroying_) return;
-  auto& impl = Runtime::current().impl();
+  auto& impl = HostAccess::runtime(*this).impl();
   if (enabled && !live_ && object_->activeInHierarchy()) {
     HostAccess::setLive(*this, true);
     if (!started_) impl.pendingStart.push_back(Ref<Component>(this));
@@ -161,47 +160,67 @@ void Component::setEnabled(bool enabled) {
   }
 }
 
-void Component::invoke(std::string_view method, float delay) { invokeRepeating(method, delay, -1); }
+void Component::invoke(std::string_view method, float delay) { schedule(methodFor(method), delay, -1); }
 
 void Component::invokeRepeating(std::string_view method, float delay, float period) {
-  auto& rt = Runtime::current();
-  if (!type_ || !type_->method(method)) {
-    auto& impl = rt.impl();
-    const std::string key = std::string(typeName()) + "." + std::string(method);
-    if (impl.reportedMethods.insert(key).second)
-      logError("host", "\"{}\" has no method \"{}\" to call later", typeName(), method);
-    return;
+  schedule(methodFor(method), delay, period);
+}
+
+void Component::cancelInvoke(std::string_view method) { cancel(methodFor(method)); }
+
+bool Component::isInvoking(std::string_view method) const { return invoking(methodFor(method)); }
+
+const MethodInfo* Component::methodFor(std::string_view name) const {
+  if (const MethodInfo* m = type_ ? type_->method(name) : nullptr) return m;
+  HostAccess::runtime(*this).reportUnknownMethod(typeName(), name);
+  return nullptr;
+}
+
+const MethodInfo* Component::methodFor(const MethodKey& key) const {
+  if (type_) {
+    for (const auto& m : type_->methods) {
+      if (m.key == key) return &m;
+    }
   }
+  HostAccess::runtime(*this).reportUnknownMethod(typeName(), "(a method not registered)");
+  return nullptr;
+}
+
+void Component::schedule(const MethodInfo* method, float delay, float period) {
+  if (!method) return;
+  auto& rt = HostAccess::runtime(*this);
   engine::DelayedCall call;
   call.owner = this;
   call.ownerLife = lifeToken();
-  call.method = std::string(method);
+  call.method = method;
   call.due = rt.app().time() + std::max(delay, 0.0f);
   call.period = period;
   rt.impl().delayedCalls.push_back(std::move(call));
 }
 
-void Component::cancelInvoke(std::string_view method) {
-  for (auto& c : Runtime::current().impl().delayedCalls) {
+void Component::cancel(const MethodInfo* method) {
+  if (!method) return;
+  for (auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && c.method == method) c.cancelled = true;
   }
 }
 
 void Component::cancelInvoke() {
-  for (auto& c : Runtime::current().impl().delayedCalls) {
+  for (auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this) c.cancelled = true;
   }
 }
 
-bool Component::isInvoking(std::string_view method) const {
-  for (const auto& c : Runtime::current().impl().delayedCalls) {
+bool Component::invoking(const MethodInfo* method) const {
+  if (!method) return false;
+  for (const auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && !c.cancelled && c.method == method && !c.ownerLife.expired()) return true;
   }
   return false;
 }
 
 bool Component::isInvoking() const {
-  for (const auto& c : Runtime::current().impl().delayedCalls) {
+  for (const auto& c : HostAccess::runtime(*this).impl().delayedCalls) {
     if (c.owner == this && !c.cancelled && !c.ownerLife.expired()) return true;
   }
   return false;
@@ -219,12 +238,12 @@ RoutineHandle Component::startRoutine(RoutineStep step) {
   state->owner = this;
   state->ownerLife = lifeToken();
   state->step = std::move(step);
-  Runtime::current().impl().routines.push_back(state);
+  HostAccess::runtime(*this).impl().routines.push_back(state);
   return HostAccess::makeRoutineHandle(state);
 }
 
 void Component::stopAllRoutines() {
-  for (auto& r : Runtime::current().impl().routines) {
+  for (auto& r : HostAccess::runtime(*this).impl().routines) {
     if (r->owner == this) r->stopped = true;
   }
 }
@@ -252,7 +271,7 @@ void SceneObject::setActive(bool active) {
   if (wasActive && !nowActive) HostAccess::deactivate(*this);
 }
 
-bool SceneObject::persistent() const { return scene_ == &Runtime::current().persistentScene(); }
+bool SceneObject::persistent() const { return scene_ == &HostAccess::runtime(*this).persistentScene(); }
 
 std::string SceneObject::path() const {
   std::string p = name_;
@@ -264,7 +283,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> component, std::type_i
   Component* c = component.get();
   c->object_ = this;
   c->type_ = types().find(type);
-  auto& rt = Runtime::current();
+  auto& rt = HostAccess::runtime(*this);
   rt.impl().addComponent(*c, c->slot_);
   components_.push_back(std::move(component));
   if (!HostAccess::building() && !destroying_ && activeInHierarchy()) HostAccess::activate({this});

@@ -14,9 +14,12 @@ namespace tarvok {
 std::string ContentError::escape(std::string_view segment) {
   std::string out;
   for (char c : segment) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -37,12 +40,15 @@ const MethodInfo* TypeInfo::method(std::string_view n) const {
 
 TypeInfo& TypeRegistry::add(std::string name, TypeKind kind, std::type_index type) {
   if (auto it = byName_.find(name); it != byName_.end()) {
-    // Registering twice (a second runtime in the same process) keeps the first declaration;
+    if (it->second->type != type) throw std::logic_error("two types are registered under the name \"" + name + "\"");
+    // The same type again (a second runtime in the same process) keeps the first declaration;
     // the builder then fills a scratch copy that is thrown away.
     static thread_local TypeInfo scratch;
     scratch = TypeInfo{};
+    scratch.name = name;
     return scratch;
   }
+  if (byType_.count(type)) throw std::logic_error("a type is registered under two names, the second \"" + name + "\"");
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   info->kind = kind;

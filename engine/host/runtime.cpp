@@ -28,8 +28,7 @@ void Runtime::Impl::compact() {
   componentsHaveHoles = false;
 }
 
-Runtime::Runtime(RuntimeConfig config)
-    : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
+Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::make_unique<Impl>()) {
   if (gCurrent) throw std::logic_error("only one runtime may exist at a time");
   gCurrent = this;
   app_.runtime_ = this;
@@ -38,6 +37,8 @@ Runtime::Runtime(RuntimeConfig config)
   for (const auto& f : config_.extraContentFolders) content_->addSearchFolder(f);
   active_ = std::make_unique<Scene>();
   persistent_ = std::make_unique<Scene>();
+  HostAccess::setRuntime(*active_, *this);
+  HostAccess::setRuntime(*persistent_, *this);
   HostAccess::setSceneIdentity(*persistent_, "persistent", -1);
   layers_ = {"Default"};
   const auto layerFile = config_.contentRoot / "layers.json";
@@ -79,9 +80,16 @@ Runtime& Runtime::current() {
 
 bool Runtime::exists() { return gCurrent != nullptr; }
 
+namespace {
+unsigned gLayerTableVersion = 1;
+}
+
+unsigned layerTableVersion() { return gLayerTableVersion; }
+
 void Runtime::setLayers(std::vector<std::string> names) {
   layers_ = std::move(names);
   if (layers_.empty()) layers_.push_back("Default");
+  ++gLayerTableVersion;  // names resolved in code look again
 }
 
 int Runtime::layerNamed(std::string_view name) const {
@@ -116,6 +124,7 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
   // Build the new scene completely before the old one goes, so that a broken file leaves the
   // running scene as it was.
   auto next = std::make_unique<Scene>();
+  HostAccess::setRuntime(*next, *this);
   Json settings;
   try {
     std::filesystem::path path;
@@ -210,6 +219,12 @@ void Runtime::runStarts() {
   pending.clear();
 }
 
+void Runtime::reportUnknownMethod(std::string_view type, std::string_view method) {
+  const std::string message = fmt::format("\"{}\" has no method \"{}\" to call later", type, method);
+  if (impl_->reportedMethods.insert(message).second) logError("host", "{}", message);
+  if (onUnknownMethod) onUnknownMethod(message);
+}
+
 void Runtime::runFrameTicks() {
   // Components attached during a tick join the list's end and start next frame.
   const auto& list = impl_->components;
@@ -232,7 +247,7 @@ void Runtime::runDelayedCalls(float) {
     }
     if (call.due > now) continue;
     Component* owner = call.owner;
-    const std::string method = call.method;
+    const MethodInfo* method = call.method;
     if (call.period >= 0) {
       // At most one call a frame: a period shorter than the frame does not pile up calls.
       call.due += call.period;
@@ -240,8 +255,7 @@ void Runtime::runDelayedCalls(float) {
     } else {
       call.cancelled = true;
     }
-    const MethodInfo* m = owner->typeInfo() ? owner->typeInfo()->method(method) : nullptr;
-    if (m) m->call(owner);
+    method->call(owner);
   }
   std::erase_if(calls, [](const DelayedCall& c) { return c.cancelled; });
 }

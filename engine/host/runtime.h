@@ -3,6 +3,7 @@
 // systems (physics, tweens, drawing, UI, audio, input) plug into the stages of a frame.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ struct OutsideRequests {
   std::vector<std::string> openedUrls;
 };
 
+// Changes whenever a runtime sets its layer table (LayerName looks its id up again then).
+unsigned layerTableVersion();
+
 class Runtime {
  public:
   explicit Runtime(RuntimeConfig config);
@@ -120,6 +124,11 @@ class Runtime {
 
   // The state of the running world as JSON (the --dump format).
   Json dump() const;
+
+  // A delayed call named a method its component's type did not register: logged once per type
+  // and name, and passed to the handler (tests turn it into a failure).
+  void reportUnknownMethod(std::string_view type, std::string_view method);
+  std::function<void(const std::string& message)> onUnknownMethod;
 
   // Internal bookkeeping, used by the host objects.
   struct Impl;

@@ -23,9 +23,9 @@ namespace engine {
 struct DelayedCall {
   Component* owner = nullptr;
   std::weak_ptr<const void> ownerLife;
-  std::string method;
-  double due = 0;      // scaled time
-  float period = -1;   // < 0: once
+  const MethodInfo* method = nullptr;  // found once, when the call was made
+  double due = 0;                      // scaled time
+  float period = -1;                   // < 0: once
   bool cancelled = false;
 };
 

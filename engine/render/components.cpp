@@ -156,13 +156,7 @@ bool SpriteRenderer::worldBounds(const glm::mat4& world, Bounds2& out) const {
 }
 
 void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& t) {
-  t.field("sprite", &SpriteRenderer::sprite);
-  t.field("color", &SpriteRenderer::color);
-  t.field("flipX", &SpriteRenderer::flipX);
-  t.field("flipY", &SpriteRenderer::flipY);
-  t.field("drawMode", &SpriteRenderer::drawMode);
-  t.field("size", &SpriteRenderer::size);
-  t.field("maskInteraction", &SpriteRenderer::maskInteraction);
+  TARVOK_FIELDS(t, sprite, color, flipX, flipY, drawMode, size, maskInteraction);
   t.field("material", &SpriteRenderer::sharedMaterial);
   t.field<std::string>("sortingLayer", &SpriteRenderer::sortingLayer);
   t.field<int>("sortingOrder", &SpriteRenderer::sortingOrder);
@@ -179,7 +173,7 @@ bool SpriteMask::worldBounds(Bounds2& out) const {
 }
 
 void SpriteMask::describe(TypeBuilder<SpriteMask>& t) {
-  t.field("sprite", &SpriteMask::sprite);
+  TARVOK_FIELDS(t, sprite);
   t.field<std::string>("sortingLayer", &SpriteMask::sortingLayer);
   t.field<int>("sortingOrder", &SpriteMask::sortingOrder);
 }
@@ -249,11 +243,7 @@ glm::mat4 Camera::viewProjection() const {
   return m;
 }
 
-void Camera::describe(TypeBuilder<Camera>& t) {
-  t.field("orthographicSize", &Camera::orthographicSize);
-  t.field("backgroundColor", &Camera::backgroundColor);
-  t.field("depth", &Camera::depth);
-}
+void Camera::describe(TypeBuilder<Camera>& t) { TARVOK_FIELDS(t, orthographicSize, backgroundColor, depth); }
 
 // --- animation events -----------------------------------------------------------------------
 
@@ -297,11 +287,7 @@ void showFrame(Component& self, const std::shared_ptr<const Sprite>* frame) {
 }  // namespace
 
 void AnimationEventSpec::describe(RecordBuilder<AnimationEventSpec>& b) {
-  b.field("frame", &AnimationEventSpec::frame);
-  b.field("atEnd", &AnimationEventSpec::atEnd);
-  b.field("call", &AnimationEventSpec::call);
-  b.field("child", &AnimationEventSpec::child);
-  b.field("active", &AnimationEventSpec::active);
+  TARVOK_FIELDS(b, frame, atEnd, call, child, active);
 }
 
 // --- Animator -------------------------------------------------------------------------------
@@ -368,21 +354,14 @@ void Animator::advance(float dt) {
 }
 
 void Animator::describe(TypeBuilder<Animator>& t) {
-  t.field("graph", &Animator::graph);
-  t.field("speed", &Animator::speed);
-  t.field("updateMode", &Animator::updateMode);
+  TARVOK_FIELDS(t, graph, speed, updateMode);
   t.property<std::string>("state", [](const Animator& a) { return std::string(a.currentState()); });
 }
 
 // --- ClipPlayer -----------------------------------------------------------------------------
 
 void ClipPlayerClip::describe(RecordBuilder<ClipPlayerClip>& b) {
-  b.field("name", &ClipPlayerClip::name);
-  b.field("clip", &ClipPlayerClip::clip);
-  b.field("length", &ClipPlayerClip::length);
-  b.field("speed", &ClipPlayerClip::speed);
-  b.field("loop", &ClipPlayerClip::loop);
-  b.field("events", &ClipPlayerClip::events);
+  TARVOK_FIELDS(b, name, clip, length, speed, loop, events);
 }
 
 ClipPlayer::ClipPlayer() = default;
@@ -466,11 +445,7 @@ void ClipPlayer::advance(float dt) {
 }
 
 void ClipPlayer::describe(TypeBuilder<ClipPlayer>& t) {
-  t.field("clips", &ClipPlayer::clips);
-  t.field("defaultClip", &ClipPlayer::defaultClip);
-  t.field("speed", &ClipPlayer::speed);
-  t.field("playOnCreate", &ClipPlayer::playOnCreate);
-  t.field("updateMode", &ClipPlayer::updateMode);
+  TARVOK_FIELDS(t, clips, defaultClip, speed, playOnCreate, updateMode);
   t.property<bool>("playing", [](const ClipPlayer& p) { return p.isPlaying(); });
 }
 

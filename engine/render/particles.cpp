@@ -111,25 +111,9 @@ bool ParticleEmitter::worldBounds(Bounds2& out) const {
 }
 
 void ParticleEmitter::describe(TypeBuilder<ParticleEmitter>& t) {
-  t.field("sprite", &ParticleEmitter::sprite);
-  t.field("lifetime", &ParticleEmitter::lifetime);
-  t.field("speed", &ParticleEmitter::speed);
-  t.field("spread", &ParticleEmitter::spread);
-  t.field("direction", &ParticleEmitter::direction);
-  t.field("gravity", &ParticleEmitter::gravity);
-  t.field("startRotation3D", &ParticleEmitter::startRotation3D);
-  t.field("startRotation", &ParticleEmitter::startRotation);
-  t.field("startColor", &ParticleEmitter::startColor);
-  t.field("endColor", &ParticleEmitter::endColor);
-  t.field("startSize", &ParticleEmitter::startSize);
-  t.field("endSize", &ParticleEmitter::endSize);
-  t.field("rate", &ParticleEmitter::rate);
-  t.field("burst", &ParticleEmitter::burst);
-  t.field("duration", &ParticleEmitter::duration);
-  t.field("looping", &ParticleEmitter::looping);
-  t.field("playOnCreate", &ParticleEmitter::playOnCreate);
-  t.field("maxParticles", &ParticleEmitter::maxParticles);
-  t.field("simulationSpace", &ParticleEmitter::simulationSpace);
+  TARVOK_FIELDS(t, sprite, lifetime, speed, spread, direction, gravity, startRotation3D, startRotation, startColor,
+                endColor, startSize, endSize, rate, burst, duration, looping, playOnCreate, maxParticles,
+                simulationSpace);
   t.field<std::string>("sortingLayer", &ParticleEmitter::sortingLayer);
   t.field<int>("sortingOrder", &ParticleEmitter::sortingOrder);
   t.property<int>("particleCount", [](const ParticleEmitter& e) { return static_cast<int>(e.particleCount()); });

@@ -118,14 +118,7 @@ void Label::describe(TypeBuilder<Label>& t) {
   t.field("raycastTarget", static_cast<bool Label::*>(&Label::raycastTarget));
   t.property<std::string>(
       "text", [](const Label& l) { return l.text(); }, [](Label& l, std::string s) { l.setText(std::move(s)); });
-  t.field("term", &Label::term);
-  t.field("fontSize", &Label::fontSize);
-  t.field("alignment", &Label::alignment);
-  t.field("horizontalOverflow", &Label::horizontalOverflow);
-  t.field("verticalOverflow", &Label::verticalOverflow);
-  t.field("lineSpacing", &Label::lineSpacing);
-  t.field("font", &Label::font);
-  t.field("language", &Label::language);
+  TARVOK_FIELDS(t, term, fontSize, alignment, horizontalOverflow, verticalOverflow, lineSpacing, font, language);
   t.property<int>("missingGlyphs", [](const Label& l) { return l.layout().missingGlyphs; });
   t.property<int>("lines", [](const Label& l) { return static_cast<int>(l.layout().lineStarts.size()); });
 }

@@ -107,10 +107,7 @@ bool RectTransform::containsWorldPoint(Vec2 point) const {
 }
 
 void RectTransform::describe(TypeBuilder<RectTransform>& t) {
-  t.field("anchorMin", &RectTransform::anchorMin);
-  t.field("anchorMax", &RectTransform::anchorMax);
-  t.field("pivot", &RectTransform::pivot);
-  t.field("sizeDelta", &RectTransform::sizeDelta);
+  TARVOK_FIELDS(t, anchorMin, anchorMax, pivot, sizeDelta);
   t.property<Vec2>(
       "anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
       [](RectTransform& r, Vec2 p) {
@@ -127,10 +124,7 @@ float Canvas::scaleFactor() const {
 
 void Canvas::onCreate() { engine::placeCanvas(*this); }
 
-void Canvas::describe(TypeBuilder<Canvas>& t) {
-  t.field("referenceResolution", &Canvas::referenceResolution);
-  t.field("sortingOrder", &Canvas::sortingOrder);
-}
+void Canvas::describe(TypeBuilder<Canvas>& t) { TARVOK_FIELDS(t, referenceResolution, sortingOrder); }
 
 namespace engine {
 
@@ -253,14 +247,10 @@ void Image::drawnRect(Vec2& min, Vec2& max) const {
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
-  t.field("sprite", &Image::sprite);
+  TARVOK_FIELDS(t, sprite);
   t.field("color", static_cast<Color Image::*>(&Image::color));
   t.field("raycastTarget", static_cast<bool Image::*>(&Image::raycastTarget));
-  t.field("type", &Image::type);
-  t.field("preserveAspect", &Image::preserveAspect);
-  t.field("fillMethod", &Image::fillMethod);
-  t.field("fillAmount", &Image::fillAmount);
-  t.field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
+  TARVOK_FIELDS(t, type, preserveAspect, fillMethod, fillAmount, pixelsPerUnitMultiplier);
 }
 
 Tween tweenColor(Image& image, Color to, float duration) {
@@ -442,23 +432,9 @@ bool Selectable::onMove(MoveDirection dir) {
 }
 
 void Selectable::describe(TypeBuilder<Selectable>& t) {
-  t.field("interactable", &Selectable::interactable);
-  t.field("navigation", &Selectable::navigation);
-  t.field("selectOnUp", &Selectable::selectOnUp);
-  t.field("selectOnDown", &Selectable::selectOnDown);
-  t.field("selectOnLeft", &Selectable::selectOnLeft);
-  t.field("selectOnRight", &Selectable::selectOnRight);
-  t.field("transition", &Selectable::transition);
-  t.field("targetGraphic", &Selectable::targetGraphic);
-  t.field("normalColor", &Selectable::normalColor);
-  t.field("highlightedColor", &Selectable::highlightedColor);
-  t.field("pressedColor", &Selectable::pressedColor);
-  t.field("selectedColor", &Selectable::selectedColor);
-  t.field("disabledColor", &Selectable::disabledColor);
-  t.field("highlightedSprite", &Selectable::highlightedSprite);
-  t.field("pressedSprite", &Selectable::pressedSprite);
-  t.field("selectedSprite", &Selectable::selectedSprite);
-  t.field("disabledSprite", &Selectable::disabledSprite);
+  TARVOK_FIELDS(t, interactable, navigation, selectOnUp, selectOnDown, selectOnLeft, selectOnRight, transition,
+                targetGraphic, normalColor, highlightedColor, pressedColor, selectedColor, disabledColor,
+                highlightedSprite, pressedSprite, selectedSprite, disabledSprite);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -496,7 +472,7 @@ void Toggle::onSubmit() {
 }
 void Toggle::describe(TypeBuilder<Toggle>& t) {
   t.inherits<Selectable>();
-  t.field("graphic", &Toggle::graphic);
+  TARVOK_FIELDS(t, graphic);
   t.property<bool>(
       "isOn", [](const Toggle& g) { return g.isOn(); }, [](Toggle& g, bool v) { g.isOn_ = v; });
   t.field("onValueChanged", &Toggle::onValueChangedMethods);
@@ -569,8 +545,7 @@ void Slider::onPointerDown(const PointerData& d) {
 void Slider::onDrag(const PointerData& d) { setFromPointer(d.position); }
 void Slider::describe(TypeBuilder<Slider>& t) {
   t.inherits<Selectable>();
-  t.field("fillRect", &Slider::fillRect);
-  t.field("handleRect", &Slider::handleRect);
+  TARVOK_FIELDS(t, fillRect, handleRect);
   t.field("minValue", &Slider::min_);
   t.field("maxValue", &Slider::max_);
   t.field("wholeNumbers", &Slider::whole_);
@@ -578,10 +553,7 @@ void Slider::describe(TypeBuilder<Slider>& t) {
   t.field("onValueChanged", &Slider::onValueChangedMethods);
 }
 
-void HorizontalLayoutGroup::describe(TypeBuilder<HorizontalLayoutGroup>& t) {
-  t.field("spacing", &HorizontalLayoutGroup::spacing);
-  t.field("paddingLeft", &HorizontalLayoutGroup::paddingLeft);
-}
+void HorizontalLayoutGroup::describe(TypeBuilder<HorizontalLayoutGroup>& t) { TARVOK_FIELDS(t, spacing, paddingLeft); }
 
 // ---------------------------------------------------------------------------------------------
 EventSystem* EventSystem::current() { return findComponent<EventSystem>(); }
@@ -630,19 +602,12 @@ SceneObject* raycastUi(Vec2 point) {
 void EventSystem::onDestroy() { selected_ = nullptr; }
 
 void EventSystem::describe(TypeBuilder<EventSystem>& t) {
-  t.field("firstSelected", &EventSystem::firstSelected);
-  t.field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
+  TARVOK_FIELDS(t, firstSelected, sendNavigationEvents);
   t.property<Ref<SceneObject>>("currentSelected", [](const EventSystem& e) { return e.selected_; });
 }
 
 void UIInputModule::describe(TypeBuilder<UIInputModule>& t) {
-  t.field("playerIds", &UIInputModule::playerIds);
-  t.field("horizontalAxis", &UIInputModule::horizontalAxis);
-  t.field("verticalAxis", &UIInputModule::verticalAxis);
-  t.field("submitButton", &UIInputModule::submitButton);
-  t.field("cancelButton", &UIInputModule::cancelButton);
-  t.field("repeatDelay", &UIInputModule::repeatDelay);
-  t.field("repeatRate", &UIInputModule::repeatRate);
+  TARVOK_FIELDS(t, playerIds, horizontalAxis, verticalAxis, submitButton, cancelButton, repeatDelay, repeatRate);
 }
 
 }  // namespace tarvok

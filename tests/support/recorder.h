@@ -28,20 +28,15 @@ class Recorder : public Component {
   Ref<Component> anyComponent;
 
   static void describe(TypeBuilder<Recorder>& t) {
-    t.field("label", &Recorder::label)
-        .field("speed", &Recorder::speed)
-        .field("target", &Recorder::target)
-        .field("buddy", &Recorder::buddy)
-        .field("spawn", &Recorder::spawn)
-        .field("points", &Recorder::points)
-        .field("counter", &Recorder::counter)
-        .field("anyComponent", &Recorder::anyComponent);
-    t.method("Ping", &Recorder::Ping);
+    TARVOK_FIELDS(t, label, speed, target, buddy, spawn, points, counter, anyComponent);
+    TARVOK_STATE(t, pings);
+    TARVOK_METHODS(t, Ping);
   }
   void Ping() {
     ++pings;
     say("ping");
   }
+  void Unregistered() {}
   void say(const std::string& what) { callLog().push_back(label + "." + what); }
 
  protected:

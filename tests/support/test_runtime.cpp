@@ -6,8 +6,8 @@
 #include <random>
 
 #include "core/game_types.h"
-#include "engine/setup.h"
 #include "engine/host/log_sink.h"
+#include "engine/setup.h"
 #include "platform/registry.h"
 
 namespace tarvok::testing {
@@ -53,6 +53,8 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   config.dataDir = dir_.path() / "data";
   config.seed = seed;
   runtime_ = std::make_unique<engine::Runtime>(config);
+  // A delayed call to a method nobody registered is a fault of the code under test.
+  runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };
   engine::installEngine(*runtime_);
 }
 

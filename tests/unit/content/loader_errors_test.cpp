@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"NotJson", R"({"objects": [)", "broken.json: is not valid JSON (line 1, column 14)"},
         BrokenCase{"NoObjects", R"({"name": "x"})", "broken.json at /objects: expected an array of objects"},
-        BrokenCase{"UnknownTopKey", R"({"objects": [], "gravty": 1})", "broken.json at /gravty: expected one of name, settings, objects"},
+        BrokenCase{"UnknownTopKey", R"({"objects": [], "gravty": 1})", "broken.json at /gravty: expected one of name, settings, map, objects"},
         BrokenCase{"ObjectWithoutName", R"({"objects": [{"position": [0, 0]}]})", "at /objects/0/name: expected a name string"},
         BrokenCase{"UnknownObjectKey", R"({"objects": [{"name": "a", "postion": [0, 0]}]})", "at /objects/0/postion: expected one of id, name"},
         BrokenCase{"BadVector", R"({"objects": [{"name": "a", "position": [0, "1"]}]})", "at /objects/0/position: expected a vector [x, y] or [x, y, z]"},

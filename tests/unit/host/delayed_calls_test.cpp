@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/host/log_sink.h"
-#include "tests/support/test_runtime.h"
 #include "tests/support/recorder.h"
+#include "tests/support/test_runtime.h"
 
 namespace tarvok::testing {
 namespace {
@@ -81,12 +81,31 @@ TEST_F(DelayedCalls, DieWithTheirComponent) {
 
 TEST_F(DelayedCalls, UnknownMethodIsLoggedOnceAndIgnored) {
   engine::LogCapture capture;
+  int reported = 0;
+  rt->onUnknownMethod = [&](const std::string&) { ++reported; };
   r->invoke("Nope", 0);
   r->invoke("Nope", 0);
+  r->invoke(&Recorder::Unregistered, 0);
+  EXPECT_FALSE(r->isInvoking(&Recorder::Unregistered));
   seconds(0.1f);
   int lines = 0;
   for (const auto& l : capture.lines()) lines += l.find("Nope") != std::string::npos;
   EXPECT_EQ(lines, 1);
+  EXPECT_EQ(reported, 4);  // every unknown name reaches the handler; tests fail on it
+}
+
+TEST_F(DelayedCalls, MethodsNamedByMemberPointer) {
+  r->invoke(&Recorder::Ping, 0.1f);
+  EXPECT_TRUE(r->isInvoking(&Recorder::Ping));
+  EXPECT_TRUE(r->isInvoking("Ping"));  // both forms name the same entry
+  r->cancelInvoke("Ping");
+  EXPECT_FALSE(r->isInvoking(&Recorder::Ping));
+  r->invokeRepeating(&Recorder::Ping, 0, 0.1f);
+  seconds(0.35f);
+  EXPECT_EQ(r->pings, 4);
+  r->cancelInvoke(&Recorder::Ping);
+  seconds(0.3f);
+  EXPECT_EQ(r->pings, 4);
 }
 
 TEST_F(DelayedCalls, RoutinesRunEachFrameUntilDoneOrStopped) {

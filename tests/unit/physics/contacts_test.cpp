@@ -244,5 +244,49 @@ TEST_F(ContactsTest, TimeScaleZeroFreezesTheWorld) {
   EXPECT_LT(rb.velocity().y, 0);
 }
 
+// The owner of a hit area: what a contact's receiver looks for on the other side.
+class HitOwner : public Component {};
+
+TEST_F(ContactsTest, ReceiverReadsTheOtherSidesLayerAndOwnerInOneCall) {
+  const LayerName enemy{"Enemy"}, floorLayer{"Floor"}, missing{"NoSuchLayer"};
+  SceneObject& zone = object("Zone", {0, 0}, "Floor");
+  box(zone, {1, 1}, true);
+  auto* log = zone.addComponent<ContactLog>();
+  bool onEnemy = false, onFloor = true, onMissing = true;
+  HitOwner* owner = nullptr;
+  log->onEnter = [&](Collider& other) {
+    onEnemy = other.onLayer(enemy);
+    onFloor = other.onLayer(floorLayer);
+    onMissing = other.onLayer(missing);
+    owner = other.find<HitOwner>();
+  };
+  SceneObject& enemyObject = object("Enemy", {0, 3}, "Enemy");
+  auto* expectedOwner = enemyObject.addComponent<HitOwner>();
+  body(enemyObject, BodyType::Dynamic, 0).setVelocity({0, -5});
+  SceneObject& hitArea = createObject("HitArea");
+  hitArea.transform().setParent(&enemyObject.transform(), false);
+  hitArea.setLayer(layerNamed("Enemy"));
+  box(hitArea, {0.5f, 0.5f});
+  steps(40);
+  ASSERT_EQ(log->enters, 1);
+  EXPECT_TRUE(onEnemy);
+  EXPECT_FALSE(onFloor);
+  EXPECT_FALSE(onMissing);  // an unknown name matches no object
+  EXPECT_EQ(owner, expectedOwner);
+  EXPECT_EQ(enemy.id(), layerNamed("Enemy"));
+}
+
+TEST_F(ContactsTest, TagsCompareByInternedIdAndFollowChanges) {
+  const TagName noEnemy{"NoEnemy"};
+  SceneObject& o = object("Street", {0, 0});
+  EXPECT_FALSE(o.compareTag(noEnemy));
+  EXPECT_EQ(tagId("Untagged"), 0);
+  o.setTag("NoEnemy");
+  EXPECT_TRUE(o.compareTag(noEnemy));
+  EXPECT_TRUE(o.compareTag("NoEnemy"));
+  o.setTag("Other");
+  EXPECT_FALSE(o.compareTag(noEnemy));
+}
+
 }  // namespace
 }  // namespace tarvok::testing
