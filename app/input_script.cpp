@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "engine/host/read_file.h"
 #include "platform/parse.h"
@@ -78,6 +79,17 @@ std::optional<InputScript> InputScript::parse(std::string_view text, const std::
   };
   std::vector<std::string_view> words;
   std::string tokenError;
+  std::map<std::string, std::uint32_t, std::less<>> nameIndex;
+  auto nameOf = [&](std::string_view name) {
+    auto it = nameIndex.find(name);
+    if (it == nameIndex.end()) {
+      it = nameIndex.emplace(std::string(name), static_cast<std::uint32_t>(script.names_.size())).first;
+      script.names_.emplace_back(name);
+    }
+    return it->second;
+  };
+  // One event a line at most: the list is made once, at its final size.
+  script.events_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t eol = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, eol - at);
@@ -106,7 +118,7 @@ std::optional<InputScript> InputScript::parse(std::string_view text, const std::
     if (kind == "axis" || kind == "touch-axis") {
       if (!need(2, kind == "axis" ? "axis \"<action>\" VALUE" : "touch-axis NAME VALUE")) return std::nullopt;
       e.kind = kind == "axis" ? ScriptEvent::Kind::Axis : ScriptEvent::Kind::TouchAxis;
-      e.name = words[2];
+      e.name = nameOf(words[2]);
       if (!parseFloat(words[3], e.value) || e.value < -1 || e.value > 1)
         return fail("expected an axis value from -1 to 1, got " + quote(words[3]));
     } else if (kind == "button" || kind == "touch-button" || kind == "key") {
@@ -117,7 +129,7 @@ std::optional<InputScript> InputScript::parse(std::string_view text, const std::
       e.kind = kind == "button" ? ScriptEvent::Kind::Button
                : kind == "key"  ? ScriptEvent::Kind::Key
                                 : ScriptEvent::Kind::TouchButton;
-      e.name = words[2];
+      e.name = nameOf(words[2]);
       if (!parseUpDown(words[3], e.down)) return fail("expected down or up, got " + quote(words[3]));
     } else if (kind == "pointer") {
       if (!need(3, "pointer down|move|up X Y")) return std::nullopt;
@@ -139,8 +151,10 @@ std::optional<InputScript> InputScript::parse(std::string_view text, const std::
     }
     script.events_.push_back(std::move(e));
   }
-  std::stable_sort(script.events_.begin(), script.events_.end(),
-                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  auto byFrame = [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; };
+  // Scripts are mostly written in frame order; sorting would want a second list's worth of memory.
+  if (!std::is_sorted(script.events_.begin(), script.events_.end(), byFrame))
+    std::stable_sort(script.events_.begin(), script.events_.end(), byFrame);
   return script;
 }
 
@@ -148,12 +162,23 @@ bool InputScript::apply(long frame, engine::InputState& input) {
   bool quit = false;
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
+    const std::string& name = names_[e.name];
     switch (e.kind) {
-      case ScriptEvent::Kind::Axis: input.actionAxes[e.name] = e.value; break;
-      case ScriptEvent::Kind::TouchAxis: input.touchAxes[e.name] = e.value; break;
-      case ScriptEvent::Kind::Button: engine::InputState::press(input.actionButtons[e.name], e.down); break;
-      case ScriptEvent::Kind::TouchButton: engine::InputState::press(input.touchButtons[e.name], e.down); break;
-      case ScriptEvent::Kind::Key: engine::InputState::press(input.keys[e.name], e.down); break;
+      case ScriptEvent::Kind::Axis:
+        input.actionAxes[name] = e.value;
+        break;
+      case ScriptEvent::Kind::TouchAxis:
+        input.touchAxes[name] = e.value;
+        break;
+      case ScriptEvent::Kind::Button:
+        engine::InputState::press(input.actionButtons[name], e.down);
+        break;
+      case ScriptEvent::Kind::TouchButton:
+        engine::InputState::press(input.touchButtons[name], e.down);
+        break;
+      case ScriptEvent::Kind::Key:
+        engine::InputState::press(input.keys[name], e.down);
+        break;
       case ScriptEvent::Kind::Pointer:
         input.pointerEvents.push_back({e.pointer, e.position});
         input.pointerPosition = e.position;

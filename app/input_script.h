@@ -2,6 +2,7 @@
 // Scripted input for headless runs: one event a line, "FRAME KIND ARGS", '#' starts a comment.
 // The format is documented in docs/input-script.md and is a stable interface.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,16 +13,17 @@
 
 namespace tarvok::runner {
 
+// Small, as a script may hold millions of them.
 struct ScriptEvent {
-  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Quit };
+  enum class Kind : std::uint8_t { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Quit };
   long frame = 1;  // frames count from 1
-  Kind kind = Kind::Quit;
-  std::string name;        // action, registry name or key
-  float value = 0;         // axis value
-  bool down = false;       // button, key
-  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;
   Vec2 position{0, 0};
+  float value = 0;         // axis value
+  std::uint32_t name = 0;  // action, registry name or key: an index into InputScript::names()
   int line = 0;
+  Kind kind = Kind::Quit;
+  bool down = false;  // button, key
+  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;
 };
 
 class InputScript {
@@ -33,9 +35,11 @@ class InputScript {
   // Applies the events of this frame. Returns true when the script asks to quit after it.
   bool apply(long frame, engine::InputState& input);
   const std::vector<ScriptEvent>& events() const { return events_; }
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
   std::vector<ScriptEvent> events_;  // sorted by frame, stable
+  std::vector<std::string> names_;   // each name once
   std::size_t next_ = 0;
 };
 

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/host/read_file.h"
 
 namespace tarvok::engine {
 
@@ -72,9 +73,10 @@ std::shared_ptr<const AudioClip> readOgg(const std::filesystem::path& file, cons
 }  // namespace
 
 std::shared_ptr<const AudioClip> loadAudioClip(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError("a readable sound file");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  const std::optional<std::string> text = readRegularFile(file, kMaxContentFileBytes, error);
+  if (!text) throw ContentError("a readable sound file, but it " + error);
+  const std::vector<unsigned char> bytes(text->begin(), text->end());
   if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(&bytes[8], "WAVE", 4) == 0) {
     return readWav(file, bytes);
   }

@@ -43,7 +43,11 @@ VoiceId AudioSystem::play(const AudioClipRef& clip, float volume, bool loop, boo
   v.path = clip.path();
   v.volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
   v.loop = v.deviceLoops = loop;
-  if (oneShot) effectsStarted_.push_back(v.path);
+  if (oneShot) {
+    if (effectsStarted_.size() == kEffectsListed) effectsStarted_.pop_front();
+    effectsStarted_.push_back(v.path);
+    ++effectsStartedCount_;
+  }
   device_->start(id, *v.clip, v.volume, loop);
   return id;
 }
@@ -124,15 +128,15 @@ Json AudioSystem::dump() const {
                        {"volume", s->volume()},
                        {"playing", s->isPlaying()}});
   }
-  Json effects = effectsStarted_;
+  Json effects = Json::array();
+  for (const auto& e : effectsStarted_) effects.push_back(e);
+  const std::uint64_t effectsCount = effectsStartedCount_;
   effectsStarted_.clear();
+  effectsStartedCount_ = 0;
   Json db = std::isfinite(masterDb_) ? Json(masterDb_)
                                      : Json(std::isnan(masterDb_) ? "nan" : (masterDb_ < 0 ? "-inf" : "inf"));
-  return {{"masterVolume", db},
-          {"masterGain", masterGain_},
-          {"voices", voices_.size()},
-          {"sources", sources},
-          {"effectsStarted", effects}};
+  return {{"masterVolume", db}, {"masterGain", masterGain_}, {"voices", voices_.size()},
+          {"sources", sources}, {"effectsStarted", effects}, {"effectsStartedCount", effectsCount}};
 }
 
 }  // namespace tarvok::engine

@@ -2,6 +2,8 @@
 // The audio system: voices (a clip playing, with volume and loop), their clock in real time, the
 // master volume, and the --dump of what plays. Sources talk to it; it talks to the device.
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +52,7 @@ class AudioSystem : public System {
 
   const char* dumpName() const override { return "audio"; }
   // Sources (clip, loop, volume, playing), the master volume and the effects started since the
-  // last dump.
+  // last dump (the latest 256 of them, and their count).
   Json dump() const override;
 
  private:
@@ -68,7 +70,11 @@ class AudioSystem : public System {
   float masterDb_ = 0;
   float masterGain_ = 1;
   std::vector<AudioSource*> sources_;  // not owned; each removes itself when it dies
-  mutable std::vector<std::string> effectsStarted_;
+  // The latest one-shots since the last dump, at most kEffectsListed of them (a run without dumps
+  // plays on for hours), and how many were started in all.
+  static constexpr std::size_t kEffectsListed = 256;
+  mutable std::deque<std::string> effectsStarted_;
+  mutable std::uint64_t effectsStartedCount_ = 0;
 };
 
 // Loads a WAV or OGG Vorbis file's description (rate, channels, length). Throws ContentError.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,8 +25,10 @@ std::string sizeText(std::size_t bytes) {
 }
 }  // namespace
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
-                                           std::string& error) {
+namespace {
+// wholeFile: a file over maxBytes is refused; else its first maxBytes are read.
+std::optional<std::string> readRegular(const std::filesystem::path& file, std::size_t maxBytes, bool wholeFile,
+                                       std::string& error) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   Fd f{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (f.fd < 0) {
@@ -45,11 +48,11 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file, st
     error = "is not a regular file";
     return std::nullopt;
   }
-  if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+  if (wholeFile && static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
     error = "is larger than " + sizeText(maxBytes);
     return std::nullopt;
   }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::string text(std::min(static_cast<std::size_t>(st.st_size), maxBytes), '\0');
   std::size_t got = 0;
   while (got < text.size()) {
     const ssize_t n = ::read(f.fd, text.data() + got, text.size() - got);
@@ -63,6 +66,17 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file, st
   }
   text.resize(got);
   return text;
+}
+}  // namespace
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                           std::string& error) {
+  return readRegular(file, maxBytes, true, error);
+}
+
+std::optional<std::string> readRegularFileStart(const std::filesystem::path& file, std::size_t bytes,
+                                                std::string& error) {
+  return readRegular(file, bytes, false, error);
 }
 
 }  // namespace tarvok::engine

@@ -16,5 +16,8 @@ inline constexpr std::size_t kMaxUserFileBytes = std::size_t{1} << 20;      // t
 // The file's bytes, or nothing with error set to a short reason ("is a folder, not a file",
 // "is not a regular file", "is larger than 1 MB", "cannot be read: No such file or directory").
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& error);
+// The first bytes of a regular file of any size (all of a shorter one), on the same terms.
+std::optional<std::string> readRegularFileStart(const std::filesystem::path& file, std::size_t bytes,
+                                                std::string& error);
 
 }  // namespace tarvok::engine

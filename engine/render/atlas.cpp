@@ -1,18 +1,21 @@
 #include "engine/render/atlas.h"
 
 #include <array>
-#include <fstream>
+#include <cstring>
 
 #include "engine/content/content_loader.h"
+#include "engine/host/read_file.h"
 #include "engine/render/textures.h"
 
 namespace tarvok::engine {
 
 Vec2 pngSize(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::string error;
+  const std::optional<std::string> head = readRegularFileStart(file, 24, error);
+  if (!head) throw ContentError("a PNG image, but " + file.string() + " " + error);
+  if (head->size() < 24) throw ContentError("a PNG image, but " + file.string() + " is too short");
   std::array<unsigned char, 24> h{};
-  if (!in.read(reinterpret_cast<char*>(h.data()), h.size()))
-    throw ContentError("a PNG image, but " + file.string() + " is missing or too short");
+  std::memcpy(h.data(), head->data(), h.size());
   static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (!std::equal(kSignature.begin(), kSignature.end(), h.begin()))
     throw ContentError("a PNG image, but " + file.string() + " is not one");
