@@ -162,23 +162,14 @@ bool InputScript::apply(long frame, engine::InputState& input) {
   bool quit = false;
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
-    const std::string& name = names_[e.name];
+    // Pointer and quit events have no name.
+    auto name = [&]() -> const std::string& { return names_[e.name]; };
     switch (e.kind) {
-      case ScriptEvent::Kind::Axis:
-        input.actionAxes[name] = e.value;
-        break;
-      case ScriptEvent::Kind::TouchAxis:
-        input.touchAxes[name] = e.value;
-        break;
-      case ScriptEvent::Kind::Button:
-        engine::InputState::press(input.actionButtons[name], e.down);
-        break;
-      case ScriptEvent::Kind::TouchButton:
-        engine::InputState::press(input.touchButtons[name], e.down);
-        break;
-      case ScriptEvent::Kind::Key:
-        engine::InputState::press(input.keys[name], e.down);
-        break;
+      case ScriptEvent::Kind::Axis: input.actionAxes[name()] = e.value; break;
+      case ScriptEvent::Kind::TouchAxis: input.touchAxes[name()] = e.value; break;
+      case ScriptEvent::Kind::Button: engine::InputState::press(input.actionButtons[name()], e.down); break;
+      case ScriptEvent::Kind::TouchButton: engine::InputState::press(input.touchButtons[name()], e.down); break;
+      case ScriptEvent::Kind::Key: engine::InputState::press(input.keys[name()], e.down); break;
       case ScriptEvent::Kind::Pointer:
         input.pointerEvents.push_back({e.pointer, e.position});
         input.pointerPosition = e.position;
