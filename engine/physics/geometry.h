@@ -60,6 +60,9 @@ inline constexpr float kMinShapeExtent = 0.001f;
 // shape's mass and inertia stay finite, whatever code did to the transforms.
 inline constexpr float kMaxLinear = 1e6f;
 inline constexpr float kMaxShapeExtent = 4 * kMaxCoordinate;
+// A shape reaches at least this fraction of its distance from its body's origin from its centre
+// (a 1 m box may sit 200 m from its body), so that the body's inertia stays positive in floats.
+inline constexpr float kMinExtentPerDistance = 5e-3f;
 
 // The shape as seen through rel (the collider object's placement relative to its body). A circle
 // scales by the larger axis scale; a capsule is an octagon around its true outline whose flat
