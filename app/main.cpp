@@ -281,8 +281,12 @@ int main(int argc, char** argv) {
     fs::create_directories(dataDir, ec);
     if (ec) return say(kExitFailure, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
   }
-  engine::openLogFile(userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log");
+  const fs::path logFile = userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log";
+  const bool logged = engine::openLogFile(logFile);
   engine::setStderrLogLevel(cl.headless ? LogLevel::Warning : LogLevel::Info);
+  if (!logged)
+    logWarning("host", "cannot write the log file {} (not a regular file we may write); logging to stderr only",
+               logFile.string());
 
   DumpWriter dump;
   try {

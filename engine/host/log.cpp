@@ -59,6 +59,9 @@ namespace engine {
 bool openLogFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  // A FIFO there would hold the game at start until something read it; a folder cannot be written.
+  const auto type = std::filesystem::status(file, ec).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular) return false;
   Sink& s = sink();
   std::lock_guard lock(s.mutex);
   s.file.open(file, std::ios::app);

@@ -100,7 +100,23 @@ std::string Database::pragma(std::string_view sql) {
   return out;
 }
 
-std::unique_ptr<Database> Database::connect(const fs::path& file, bool readOnly) {
+namespace {
+// An SQLite URI naming the file, for the parameters that only a URI can give.
+std::string uriOf(const fs::path& file, std::string_view parameters) {
+  std::string uri = "file:";
+  for (const char c : fs::absolute(file).string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F || c == '%' || c == '?' || c == '#')
+      uri += fmt::format("%{:02X}", u);
+    else
+      uri += c;
+  }
+  return uri + "?" + std::string(parameters);
+}
+}  // namespace
+
+std::unique_ptr<Database> Database::connect(const fs::path& file, Access access) {
+  const bool readOnly = access != Access::ReadWrite;
   auto d = std::unique_ptr<Database>(new Database());
   d->file_ = file;
   d->readOnly_ = readOnly;
@@ -111,8 +127,10 @@ std::unique_ptr<Database> Database::connect(const fs::path& file, bool readOnly)
     throw DatabaseError(SQLITE_CANTOPEN, "not a regular file");
   sqlite3* raw = nullptr;
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+                    SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
+  // Immutable: no locks and no shared-memory file, which a read-only folder cannot hold.
+  const std::string name = access == Access::Immutable ? uriOf(file, "immutable=1") : uriOf(file, "");
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   d->db_.reset(raw);  // closed even when opening failed
   check(raw, rc, "opening");
   // SQLite opens a write-protected file read-only without a word.
@@ -228,7 +246,7 @@ std::unique_ptr<Database> Database::open(const fs::path& file, const Setup& setu
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string unusable;
     try {
-      auto d = connect(file, false);
+      auto d = connect(file, Access::ReadWrite);
       setup(*d);
       d->movedAside_ = moved;
       return d;
@@ -238,8 +256,19 @@ std::unique_ptr<Database> Database::open(const fs::path& file, const Setup& setu
       } else {
         // Cannot write it: read what it holds, and keep changes in memory.
         try {
-          auto d = connect(file, true);
-          setup(*d);
+          // A file of ours in a read-only folder has no room for its shared-memory file; as
+          // nothing can change it there, it is read as it stands (unless a log holds more).
+          std::error_code ec;
+          const bool logged = fs::exists(file.string() + "-wal", ec);
+          std::unique_ptr<Database> d;
+          try {
+            d = connect(file, Access::ReadOnly);
+            setup(*d);
+          } catch (const DatabaseError& r) {
+            if (r.unusableFile() || logged) throw;
+            d = connect(file, Access::Immutable);
+            setup(*d);
+          }
           logError(tag, "cannot write {} ({}); using what it holds and keeping changes in memory for this run",
                    file.string(), e.what());
           d->movedAside_ = moved;

@@ -94,7 +94,8 @@ class Database {
 
  private:
   Database() = default;
-  static std::unique_ptr<Database> connect(const std::filesystem::path& file, bool readOnly);
+  enum class Access { ReadWrite, ReadOnly, Immutable };
+  static std::unique_ptr<Database> connect(const std::filesystem::path& file, Access access);
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   bool readOnly_ = false;
   std::filesystem::path file_;
