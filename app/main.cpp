@@ -137,13 +137,13 @@ class DumpWriter {
   bool open(const std::string& target, std::string& error) {
     if (target.empty()) return true;
     target_ = target;
-    if (const int stream = standardStream(target); stream >= 0) {
+    struct stat st {};
+    const bool absent = ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
+    viaTemp_ = absent || S_ISREG(st.st_mode);
+    temp_ = viaTemp_ ? target + ".partial" : target;
+    if (const int stream = viaTemp_ ? -1 : standardStream(target); stream >= 0) {
       fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
     } else {
-      struct stat st {};
-      const bool absent = ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
-      viaTemp_ = absent || S_ISREG(st.st_mode);
-      temp_ = viaTemp_ ? target + ".partial" : target;
       fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | (viaTemp_ ? O_NOFOLLOW : 0),
                    0666);
     }
@@ -183,15 +183,15 @@ class DumpWriter {
   }
 
  private:
-  // The descriptor a path names when it is one of our own standard streams, else -1.
+  // 1 or 2 when the path leads to our own standard output or error (/dev/stdout, or a link to
+  // it): that descriptor is written to as it stands, so a redirection that appends keeps what it
+  // held. Else -1.
   static int standardStream(const std::string& path) {
-    if (path == "/dev/stdout") return 1;
-    if (path == "/dev/stderr") return 2;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-      if (path.rfind(prefix, 0) == 0) {
-        const std::string n = path.substr(std::strlen(prefix));
-        if (n == "1" || n == "2") return n[0] - '0';
-      }
+    struct stat target {
+    }, stream{};
+    if (::stat(path.c_str(), &target) != 0) return -1;
+    for (const int fd : {1, 2}) {
+      if (::fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) return fd;
     }
     return -1;
   }

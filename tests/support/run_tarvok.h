@@ -12,7 +12,9 @@ struct RunResult {
   std::string err;
 };
 
-// env: extra NAME=VALUE assignments for the run.
-RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// env: extra NAME=VALUE assignments for the run; shellPrefix: shell commands run before it in the
+// same shell ("ulimit -f 32;").
+RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    const std::string& shellPrefix = "");
 
 }  // namespace tarvok::testing

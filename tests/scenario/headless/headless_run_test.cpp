@@ -1,5 +1,7 @@
 // The executable run headless on a fixture scene with an input script, checked through its dump.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,6 +95,12 @@ TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
   for (auto& a : args) {
     if (a == "SCRIPT") a = dir.write("script.txt", GetParam().scriptText).string();
     if (a == "BROKEN") a = dir.write("broken.json", R"({"objects": [{"name": 3}]})").string();
+    if (a == "LONGKEY")
+      a = dir.write("long.json", R"({"objects": [{")" + std::string(1 << 20, 'k') + R"(": 1}]})").string();
+    if (a == "FIFO") {
+      a = (dir.path() / "fifo").string();
+      ASSERT_EQ(::mkfifo(a.c_str(), 0644), 0);
+    }
   }
   const auto dumpFile = dir.path() / "dump.json";
   args.insert(args.end(), {"--dump", dumpFile.string(), "--data-dir", (dir.path() / "data").string()});
@@ -100,6 +108,7 @@ TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_LT(r.err.size(), 1100u) << "one line of bounded length";
   EXPECT_FALSE(std::filesystem::exists(dumpFile));
   EXPECT_FALSE(std::filesystem::exists(dumpFile.string() + ".partial"));
 }
@@ -119,6 +128,66 @@ INSTANTIATE_TEST_SUITE_P(
                "script.txt:1: expected a frame number (1 or more)"},
         BadRun{"UnclosedQuote", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "4 button \"Jump down\n",
                "script.txt:1: a closing \" is missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers on the command line are decimal and within their ranges; script values take what a
+// number may be written as, and messages show what was wrong without invisible characters or
+// megabytes of it.
+const std::string kLong(100'000, '9');
+INSTANTIATE_TEST_SUITE_P(
+    WrongInput, BadRuns,
+    ::testing::Values(
+        BadRun{"FrameTimeNan",
+               {"--headless", "--frame-time", "nan"},
+               "",
+               "--frame-time: expected seconds from 0.0001 to 1, got \"nan\""},
+        BadRun{"FrameTimeInfinite", {"--headless", "--frame-time", "inf"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FrameTimeHuge", {"--headless", "--frame-time", "1e309"}, "", "got \"1e309\""},
+        BadRun{"FrameTimeZero", {"--headless", "--frame-time", "0"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FrameTimeHex", {"--headless", "--frame-time", "0x1p-4"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FramesZero",
+               {"--headless", "--frames", "0"},
+               "",
+               "--frames: expected a whole number from 1 to 1000000000, got \"0\""},
+        BadRun{
+            "FramesHuge", {"--headless", "--frames", "1000000001"}, "", "expected a whole number from 1 to 1000000000"},
+        BadRun{"FramesPastLong",
+               {"--headless", "--frames", "99999999999999999999999"},
+               "",
+               "got \"99999999999999999999999\""},
+        BadRun{"FramesFraction", {"--headless", "--frames", "1e3"}, "", "expected a whole number"},
+        BadRun{"FramesNegative", {"--headless", "--frames=-5"}, "", "expected a whole number"},
+        BadRun{"FramesMegabyte", {"--headless", "--frames", kLong}, "", "--frames: expected a whole number"},
+        BadRun{"DumpEveryZero", {"--headless", "--dump-every", "0"}, "", "--dump-every: expected a whole number"},
+        BadRun{"SeedNegative", {"--headless", "--seed=-1"}, "", "--seed: expected a whole number from 0 to"},
+        BadRun{"ScriptNan",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis \"Move Horizontal\" nan\n",
+               "script.txt:1: expected an axis value from -1 to 1, got \"nan\""},
+        BadRun{"ScriptHex",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 touch-axis T 0x1\n",
+               "got \"0x1\""},
+        BadRun{"ScriptTooFar",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A 1.0000001\n",
+               "got \"1.0000001\""},
+        BadRun{"ScriptByteOrderMarkThenFault",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "\xEF\xBB\xBFx quit\n",
+               "script.txt:1: expected a frame number (1 or more) first, got \"x\""},
+        BadRun{"ScriptInvisibleCharacter",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A \xEF\xBB\xBF"
+               "1\n",
+               "got \"\\uFEFF1\""},
+        BadRun{"ScriptMegabyteValue",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A " + kLong + "\n",
+               "script.txt:1: expected an axis value from -1 to 1, got \"9999"},
+        BadRun{
+            "ScriptIsAFifo", {"--headless", "--scene", "Street", "--input", "FIFO"}, "", "fifo: is not a regular file"},
+        BadRun{"ContentKeyMegabyte", {"--headless", "--scene-file", "LONGKEY"}, "", "long.json at /objects/0/kkkk"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Headless, WithoutADisplayTheWindowSaysSo) {
