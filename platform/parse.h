@@ -32,6 +32,11 @@ nlohmann::json parseJson(std::string_view text);
 // A JSON value as a short quote for a message: at most about maxBytes, cut with "...".
 std::string jsonExcerpt(const nlohmann::json& value, std::size_t maxBytes = 40);
 
+// A JSON number as a float, when it is one within a float's range (1e39 would become infinite).
+std::optional<float> jsonFloat(const nlohmann::json& value);
+// A JSON integer as an int, when an int holds it (2147483648 would wrap round).
+std::optional<int> jsonInt(const nlohmann::json& value);
+
 // A decimal number, the whole text: an optional sign ("+1", "-0.5"), digits with an optional
 // fraction and exponent. A number too small for a double reads as 0; one too large, "inf", "nan"
 // and hexadecimal are refused.

@@ -61,11 +61,7 @@ const Property* findProperty(const std::vector<Property>& props, std::string_vie
 }
 
 // An integer that an int holds (get<int> would wrap 2147483648 round to -2147483648).
-bool fitsInt(const Json& v) {
-  return v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::numeric_limits<int>::max()
-                                : v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                                      v.get<std::int64_t>() <= std::numeric_limits<int>::max();
-}
+bool fitsInt(const Json& v) { return jsonInt(v).has_value(); }
 
 int intAt(const Json& j, const char* key, const fs::path& file, const std::string& where, int fallback = -1) {
   if (!j.contains(key)) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -168,6 +170,22 @@ std::string jsonExcerpt(const nlohmann::json& value, std::size_t maxBytes) {
     out = out.substr(0, cut) + "...";
   }
   return out;
+}
+
+std::optional<float> jsonFloat(const nlohmann::json& value) {
+  if (!value.is_number() || !(std::abs(value.get<double>()) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return value.get<float>();
+}
+
+std::optional<int> jsonInt(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return value.get<int>();
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto v = value.get<std::int64_t>();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 std::optional<double> parseDecimal(std::string_view text) {
