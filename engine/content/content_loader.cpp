@@ -75,7 +75,8 @@ const std::vector<std::string>& ContentLoader::buildList() {
   if (buildList_) return *buildList_;
   const auto file = root_ / "build.json";
   std::vector<std::string> list;
-  if (std::filesystem::exists(file)) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
     const Json doc = readJson(file);
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
       throw FileError(file, ContentError("an object with a \"scenes\" array of scene names"));

@@ -60,8 +60,10 @@ bool openLogFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   // A FIFO there would hold the game at start until something read it; a folder cannot be written.
+  // A device (a link to /dev/null) takes the lines as it likes.
+  using std::filesystem::file_type;
   const auto type = std::filesystem::status(file, ec).type();
-  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular) return false;
+  if (type == file_type::fifo || type == file_type::directory || type == file_type::socket) return false;
   Sink& s = sink();
   std::lock_guard lock(s.mutex);
   s.file.open(file, std::ios::app);

@@ -42,7 +42,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::
   HostAccess::setSceneIdentity(*persistent_, "persistent", -1);
   layers_ = {"Default"};
   const auto layerFile = config_.contentRoot / "layers.json";
-  if (std::filesystem::exists(layerFile)) {
+  std::error_code ec;
+  if (std::filesystem::exists(layerFile, ec)) {
     const Json doc = ContentLoader::readJson(layerFile);
     const Json* names = doc.is_object() && doc.contains("layers") ? &doc["layers"] : nullptr;
     if (!names || !names->is_array()) {

@@ -236,6 +236,10 @@ TEST_F(OutsideFiles, SpecialFilesInPlaceOfEveryFileTheGameReads) {
       const fs::path file = rt.dir().path() / r.path;
       makeSpecial(file, s);
       const std::string error = r.read(rt, file);
+      if (std::string(r.what) == "log file" && s == Special::Device) {
+        EXPECT_EQ(error, "") << "the log may go to a device such as /dev/null";
+        continue;
+      }
       EXPECT_FALSE(error.empty());
       EXPECT_LT(error.size(), 400u) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos) << error;
