@@ -145,9 +145,12 @@ std::optional<InputScript> InputScript::parse(std::string_view text, const std::
     } else if (kind == "quit") {
       if (!need(0, "nothing after quit")) return std::nullopt;
       e.kind = ScriptEvent::Kind::Quit;
+    } else if (kind == "focus-lost") {
+      if (!need(0, "nothing after focus-lost")) return std::nullopt;
+      e.kind = ScriptEvent::Kind::FocusLost;
     } else {
       return fail("unknown event kind " + quote(kind) +
-                  " (expected axis, button, touch-axis, touch-button, key, pointer or quit)");
+                  " (expected axis, button, touch-axis, touch-button, key, pointer, focus-lost or quit)");
     }
     script.events_.push_back(std::move(e));
   }
@@ -177,6 +180,7 @@ bool InputScript::apply(long frame, engine::InputState& input) {
         if (e.pointer == engine::PointerEvent::Kind::Up) input.pointerHeld = false;
         break;
       case ScriptEvent::Kind::Quit: quit = true; break;
+      case ScriptEvent::Kind::FocusLost: input.focusLost = true; break;
     }
   }
   return quit;

@@ -15,7 +15,7 @@ namespace tarvok::runner {
 
 // Small, as a script may hold millions of them.
 struct ScriptEvent {
-  enum class Kind : std::uint8_t { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Quit };
+  enum class Kind : std::uint8_t { Axis, Button, TouchAxis, TouchButton, Key, Pointer, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Vec2 position{0, 0};
   float value = 0;         // axis value

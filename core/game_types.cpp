@@ -5,6 +5,8 @@
 #include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/options.h"
+#include "frontend/frontend_types.h"
+#include "gameplay_ui/gameplay_ui_types.h"
 #include "platform/registry.h"
 #include "player/player_types.h"
 
@@ -18,6 +20,8 @@ void registerGameTypes(TypeRegistry& registry) {
   registry.asset<Options>("Options");
   registry.asset<LevelsInfo>("LevelsInfo");
   registerPlayerTypes(registry);
+  registerFrontendTypes(registry);
+  registerGameplayUiTypes(registry);
 }
 
 }  // namespace tarvok

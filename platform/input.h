@@ -99,5 +99,8 @@ class InputPlayer {
 InputPlayer& inputPlayer(int id);
 // The controller type used last by any player.
 ControllerType lastActiveController();
+// Whether play was interrupted this frame: the window lost its focus or was minimised, or the
+// gamepad in use was unplugged. A level opens its pause screen on it.
+bool playInterrupted();
 
 }  // namespace tarvok

@@ -132,6 +132,8 @@ struct TypeInfo {
   std::function<std::unique_ptr<SharedAsset>()> createAsset;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Runs after content has set the fields; throws ContentError when they do not fit together.
+  std::function<void(const void* target)> check;
 
   const FieldInfo* field(std::string_view n) const;
   const MethodInfo* method(std::string_view n) const;
@@ -211,6 +213,12 @@ class TypeBuilder : public FieldBuilder<T> {
       throw std::logic_error("type \"" + this->info_.name + "\" declares the method \"" + name + "\" twice");
     this->info_.methods.push_back(
         {std::move(name), [m](void* target) { (static_cast<T*>(target)->*m)(); }, MethodKey::of(m)});
+    return *this;
+  }
+  // A test of the loaded fields as a whole (a strip that needs more pictures than panels): it throws
+  // ContentError, and the scene that set them is refused.
+  TypeBuilder& check(void (*test)(const T&)) {
+    this->info_.check = [test](const void* target) { test(*static_cast<const T*>(target)); };
     return *this;
   }
   // Declares the fields and methods of a registered base type as this type's own.

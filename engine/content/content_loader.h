@@ -48,6 +48,7 @@ class ContentLoader {
   std::shared_ptr<const void> resource(std::string_view kind, std::string_view path);
   // Extra folders searched after the content root (generated art and sound).
   void addSearchFolder(std::filesystem::path folder);
+  const std::vector<std::filesystem::path>& searchFolders() const { return searchFolders_; }
   std::optional<std::filesystem::path> findFile(std::string_view path, const std::vector<std::string>& extensions) const;
 
   // Reads and checks a JSON file; throws ContentError naming the file on a parse error.

@@ -199,6 +199,14 @@ class Builder {
           throw FileError(*p.file, ContentError(e.expected(), where() + e.pointer()));
         }
       }
+      if (type->check) {
+        try {
+          type->check(p.component);
+        } catch (const ContentError& e) {
+          throw FileError(*p.file, ContentError(e.expected() + " on \"" + p.component->object().path() + "\"",
+                                                p.pointer + e.pointer()));
+        }
+      }
     }
     pending_.clear();
   }

@@ -119,11 +119,23 @@ Tileset readTileset(const Json& entry, std::size_t index, const fs::path& mapFil
   Json body = entry;
   if (entry.contains("source")) {
     if (!entry["source"].is_string()) refuse(mapFile, where, "\"source\" as a file name");
-    const fs::path source = mapFile.parent_path() / entry["source"].get<std::string>();
+    const fs::path relative = entry["source"].get<std::string>();
+    // The generated tilesets live in the build's generated folder, which a map names by a path
+    // that holds in the source tree (../../build/generated/maps/x.tsj); elsewhere (an installed
+    // game, another build folder) they are found by name in the content and generated folders.
     std::string error;
-    contentPathOf(entry["source"].get<std::string>(), mapFile, content.root(), error);
-    if (!error.empty()) refuse(mapFile, where, error);
-    if (!fs::is_regular_file(source)) refuse(mapFile, where, "an existing tileset file \"" + source.string() + "\"");
+    contentPathOf(relative, mapFile, content.root(), error);
+    fs::path source = (mapFile.parent_path() / relative).lexically_normal();
+    if (!error.empty() || !fs::is_regular_file(source)) {
+      const auto found = content.findFile("maps/" + relative.stem().string(), {relative.extension().string()});
+      if (!found) {
+        if (!error.empty() && relative.filename() == relative) refuse(mapFile, where, error);
+        refuse(mapFile, where,
+               "an existing tileset file \"" + relative.generic_string() + "\" (or maps/" +
+                   relative.filename().string() + " in the content or generated folders)");
+      }
+      source = *found;
+    }
     body = ContentLoader::readJson(source);
     set.file = source;
     if (!body.is_object()) refuse(source, "", "a tileset object");

@@ -354,8 +354,10 @@ int Application::sceneBuildIndex() const { return runtime_->activeScene().buildI
 int Application::sceneCount() const { return static_cast<int>(runtime_->content().buildList().size()); }
 
 void Application::openUrl(std::string_view url) {
-  runtime_->outside().openedUrls.emplace_back(url);
+  engine::OutsideRequests& outside = runtime_->outside();
+  outside.openedUrls.emplace_back(url);
   logInfo("host", "open address {}", url);
+  if (outside.urlOpener && !outside.urlOpener(std::string(url))) logWarning("host", "the system did not open {}", url);
 }
 
 void Application::quit() { quitRequested_ = true; }

@@ -61,6 +61,9 @@ struct RuntimeConfig {
 // A record of what the game asked of the outside world (the headless backend only records).
 struct OutsideRequests {
   std::vector<std::string> openedUrls;
+  // Hands an address to the system's browser (the window backend sets it; headless runs only
+  // record). Returns false when the system refused it.
+  std::function<bool(const std::string& url)> urlOpener;
 };
 
 // Changes whenever a runtime sets its layer table (LayerName looks its id up again then).

@@ -18,6 +18,7 @@ void InputState::beginFrame() {
   settle(touchButtons);
   for (auto& [id, pad] : gamepads) settle(pad.buttons);
   pointerEvents.clear();
+  focusLost = false;
 }
 
 void InputState::press(ButtonState& b, bool down) {

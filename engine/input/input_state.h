@@ -47,6 +47,8 @@ struct InputState {
   bool pointerHeld = false;
   // Connected gamepads by device id; plugging in adds an entry, pulling out removes it.
   std::map<int, GamepadInput> gamepads;
+  // This frame the window lost its focus or was minimised.
+  bool focusLost = false;
 
   // Clears the per-frame parts; called before a frame's events are applied.
   void beginFrame();

@@ -151,6 +151,11 @@ InputPlayer& inputPlayer(int id) {
 
 ControllerType lastActiveController() { return gLastActive; }
 
+namespace {
+bool gInterrupted = false;
+}
+bool playInterrupted() { return gInterrupted; }
+
 // ------------------------------------------------------------------------------------------------
 // InputSystem
 
@@ -319,9 +324,11 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
 
   // Gamepads: every connected one belongs to player 0; a pulled one leaves at once.
   auto& pads = InputAccess::gamepads(player);
+  gInterrupted = in.focusLost;
   std::erase_if(pads, [&](const std::unique_ptr<Gamepad>& g) {
     if (in.gamepads.contains(g->deviceId())) return false;
     logInfo("input", "gamepad \"{}\" disconnected; the keyboard keeps working", g->name());
+    if (gLastActive == ControllerType::Joystick) gInterrupted = true;  // the pad in use is gone
     return true;
   });
   for (const auto& [id, pad] : in.gamepads) {

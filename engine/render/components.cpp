@@ -10,6 +10,7 @@
 #include "engine/render/render_access.h"
 #include "engine/render/render_system.h"
 #include "platform/image_effect.h"
+#include "platform/ui.h"
 #include "platform/log.h"
 
 namespace tarvok {
@@ -280,8 +281,11 @@ void runEvents(Component& self, const std::vector<const AnimationEventSpec*>& fi
 
 void showFrame(Component& self, const std::shared_ptr<const Sprite>* frame) {
   if (!frame || !*frame) return;
-  if (auto* r = self.getComponent<SpriteRenderer>(); r && r->sprite.get() != frame->get())
-    r->sprite = SpriteRef(*frame, (*frame)->name);
+  if (auto* r = self.getComponent<SpriteRenderer>()) {
+    if (r->sprite.get() != frame->get()) r->sprite = SpriteRef(*frame, (*frame)->name);
+  } else if (auto* image = self.getComponent<Image>(); image && image->sprite.get() != frame->get()) {
+    image->sprite = SpriteRef(*frame, (*frame)->name);  // a figure on a menu screen
+  }
 }
 
 }  // namespace

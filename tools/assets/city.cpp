@@ -227,27 +227,70 @@ Image rain() {
 
 }  // namespace
 
+// The map editor's view of a city's tiles: a grid image and a tileset naming, for each tile, the
+// atlas sprite the game draws and whether it carries the hero.
+struct TileEntry {
+  const char* sprite;
+  bool solid;
+};
+constexpr TileEntry kTiles[] = {{"ground", true},       {"ground_fill", true},   {"ground_left", true},
+                                {"ground_right", true}, {"wall", true},          {"wall_top", true},
+                                {"platform", true},     {"platform_left", true}, {"platform_right", true},
+                                {"pit", false},         {"arena_floor", true},   {"arena_wall", true}};
+constexpr int kTileColumns = 4;
+
+void addTileset(Output& out, const std::string& atlasName, const std::vector<std::pair<std::string, Image>>& tiles) {
+  const int count = static_cast<int>(std::size(kTiles));
+  const int rows = (count + kTileColumns - 1) / kTileColumns;
+  Image grid(kTileColumns * kTile, rows * kTile);
+  std::string tileList;
+  for (int i = 0; i < count; ++i) {
+    for (const auto& [name, img] : tiles) {
+      if (name == kTiles[i].sprite) grid.blit(img, (i % kTileColumns) * kTile, (i / kTileColumns) * kTile);
+    }
+    tileList += std::string(i ? ",\n" : "") + "  {\"id\": " + std::to_string(i) +
+                ", \"properties\": [{\"name\": \"solid\", \"type\": \"bool\", \"value\": " +
+                (kTiles[i].solid ? "true" : "false") + "}, {\"name\": \"sprite\", \"type\": \"string\", \"value\": \"" +
+                atlasName + "/" + kTiles[i].sprite + "\"}]}";
+  }
+  const std::string image = "tiles_" + atlasName;
+  out.images.emplace_back(image, grid);
+  out.files.emplace_back(
+      "maps/" + atlasName + ".tsj",
+      "{\"type\": \"tileset\", \"version\": \"1.8\", \"name\": \"" + atlasName +
+          "\", \"tilewidth\": 64, \"tileheight\": 64, \"tilecount\": " + std::to_string(count) +
+          ", \"columns\": " + std::to_string(kTileColumns) + ", \"margin\": 0, \"spacing\": 0,\n" +
+          " \"image\": \"../art/" + image + ".png\", \"imagewidth\": " + std::to_string(grid.width()) +
+          ", \"imageheight\": " + std::to_string(grid.height()) + ",\n \"tiles\": [\n" + tileList + "\n]}\n");
+}
+
 void makeCities(Output& out) {
   for (int c = 0; c < kCities; ++c) {
     const CityPalette& p = cityPalette(c);
     Atlas a("city_" + p.name);
-    a.add("ground", groundTile(p, true, 0), 0.5f, 1.f);
-    a.add("ground_fill", groundTile(p, false, 0), 0.5f, 1.f);
-    a.add("ground_left", groundTile(p, true, -1), 0.5f, 1.f);
-    a.add("ground_right", groundTile(p, true, 1), 0.5f, 1.f);
-    a.add("wall", wallTile(p, false), 0.5f, 0.5f);
-    a.add("wall_top", wallTile(p, true), 0.5f, 0.5f);
-    a.add("platform", platform(p, 0), 0.5f, 1.f);
-    a.add("platform_left", platform(p, -1), 0.5f, 1.f);
-    a.add("platform_right", platform(p, 1), 0.5f, 1.f);
-    a.add("pit", pitTile(p), 0.5f, 1.f);
-    a.add("arena_floor", arenaFloor(p), 0.5f, 1.f);
-    a.add("arena_wall", arenaWall(p), 0.5f, 0.5f);
+    std::vector<std::pair<std::string, Image>> tiles;
+    auto tile = [&](const char* name, Image img, float px, float py) {
+      tiles.emplace_back(name, img);
+      a.add(name, std::move(img), px, py);
+    };
+    tile("ground", groundTile(p, true, 0), 0.5f, 1.f);
+    tile("ground_fill", groundTile(p, false, 0), 0.5f, 1.f);
+    tile("ground_left", groundTile(p, true, -1), 0.5f, 1.f);
+    tile("ground_right", groundTile(p, true, 1), 0.5f, 1.f);
+    tile("wall", wallTile(p, false), 0.5f, 0.5f);
+    tile("wall_top", wallTile(p, true), 0.5f, 0.5f);
+    tile("platform", platform(p, 0), 0.5f, 1.f);
+    tile("platform_left", platform(p, -1), 0.5f, 1.f);
+    tile("platform_right", platform(p, 1), 0.5f, 1.f);
+    tile("pit", pitTile(p), 0.5f, 1.f);
+    tile("arena_floor", arenaFloor(p), 0.5f, 1.f);
+    tile("arena_wall", arenaWall(p), 0.5f, 0.5f);
     a.add("bg_sky", sky(p), 0.5f, 0.f);
     a.add("bg_far", skyline(p, 0, 220), 0.5f, 0.f);
     a.add("bg_mid", skyline(p, 1, 260), 0.5f, 0.f);
     a.add("bg_near", nearLayer(p), 0.5f, 0.f);
     if (p.rain) a.add("bg_rain", rain(), 0.5f, 0.5f);
+    addTileset(out, a.name(), tiles);
     out.notes.push_back({a.name(), "bg_* layers tile horizontally every 640 px; tiles are 64 px and tile seamlessly"});
     out.atlases.push_back(std::move(a));
   }

@@ -23,6 +23,8 @@ struct Output {
   std::vector<std::pair<std::string, Image>> images;
   // Animation notes for content authors (which frames emit dust, where events belong).
   std::vector<std::pair<std::string, std::string>> notes;
+  // Text files by path below the output folder (the map editor's tilesets, maps/<name>.tsj).
+  std::vector<std::pair<std::string, std::string>> files;
 };
 
 inline constexpr Rgba kInk = hex(0x16121c);  // the outline of characters and props

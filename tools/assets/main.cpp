@@ -25,6 +25,12 @@ Output runStep(void (*step)(Output&), const fs::path& root) {
   step(out);
   for (const Atlas& a : out.atlases) a.write(root / "art");
   for (auto& [name, img] : out.images) writePng(root / "art" / (name + ".png"), img);
+  for (auto& [path, text] : out.files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream f(root / path, std::ios::binary);
+    f << text;
+    if (!f) throw std::runtime_error("cannot write " + path);
+  }
   for (auto& [name, sound] : out.sounds) {
     const bool music = name.rfind("music/", 0) == 0;
     normalize(sound, music ? kMusicLoudness : kSfxLoudness, -1.0);
@@ -44,7 +50,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path root = argv[1];
     // Only our own folders are cleared, so that a renamed asset leaves no stale file behind.
-    for (const char* sub : {"art", "audio"}) fs::remove_all(root / sub);
+    for (const char* sub : {"art", "audio", "maps"}) fs::remove_all(root / sub);
     fs::create_directories(root / "art");
     fs::create_directories(root / "audio" / "sfx");
     fs::create_directories(root / "audio" / "music");
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
       }
       for (auto& [k, v] : r.notes) manifest["notes"][k] = v;
       for (auto& [name, _] : r.images) manifest["images"][name] = "art/" + name + ".png";
+      for (auto& [path, _] : r.files) manifest["files"].push_back(path);
     }
     // Written last: the build treats the manifest as the sign that generation finished.
     std::ofstream f(root / "manifest.json");

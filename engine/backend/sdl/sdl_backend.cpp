@@ -188,6 +188,8 @@ RenderSystem* SdlBackend::renderSystem() const {
 void SdlBackend::attach(Runtime& runtime) {
   runtime_ = &runtime;
   attachSdlAudio(runtime);
+  // SDL starts the desktop's opener directly, without a shell.
+  runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
   if (RenderSystem* rs = renderSystem()) {
     rs->setDevice(device_.get());
   } else {
@@ -230,6 +232,8 @@ bool SdlBackend::poll(InputState& input) {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
+        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED || ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          input.focusLost = true;
         if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateDrawableSize();
         break;

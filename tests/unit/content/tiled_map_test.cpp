@@ -144,8 +144,8 @@ TEST_F(TiledMaps, BrokenMapsAreRefusedNamingLayerObjectAndWhatWasExpected) {
        "an object of this map, not 99"},
       {"tile outside the tilesets", "1, 1, 1, 1, 0, 1", "1, 1, 1, 1, 0, 7", R"(layer "Ground", column 5, row 2)"},
       {"property of no component", "Recorder.label", "label", "a property named Component.field"},
-      {"tileset outside content", R"("source": "street.tsj")", R"("source": "../../street.tsj")",
-       "inside the content folder"},
+      {"tileset outside the content folders", R"("source": "street.tsj")", R"("source": "../../elsewhere.tsj")",
+       "an existing tileset file"},
       {"not orthogonal", R"("orientation": "orthogonal")", R"("orientation": "isometric")", "an orthogonal map"},
   };
   for (const BrokenMap& c : cases) {

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the front end's components.
+
+namespace tarvok {
+class TypeRegistry;
+void registerFrontendTypes(TypeRegistry& registry);
+}  // namespace tarvok

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tarvok {
+class TypeRegistry;
+// The in-level presentation: HUD, flow screens, tints, dialogue.
+void registerGameplayUiTypes(TypeRegistry& registry);
+}  // namespace tarvok
