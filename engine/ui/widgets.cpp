@@ -136,9 +136,11 @@ void placeCanvas(Canvas& canvas) {
   const Vec2 pic = uiPictureSize();
   const float s = canvas.scaleFactor();
   Transform& t = canvas.transform();
-  if (!t.parent()) {
-    t.setLocalPosition({pic.x * 0.5f, pic.y * 0.5f, 0});
-    t.setLocalRotation(Quat(1, 0, 0, 0));
+  // A canvas at the root, or under a plain object (a level frame grouping its canvases), fills the
+  // picture; one inside another canvas's rect is laid out by that rect.
+  if (!t.parent() || !t.parent()->object().getComponent<RectTransform>()) {
+    t.setPosition({pic.x * 0.5f, pic.y * 0.5f, 0});
+    t.setRotation(Quat(1, 0, 0, 0));
     t.setLocalScale({s, s, s});
   }
   // Loaded anchored positions, also of inactive widgets, once their parents exist.

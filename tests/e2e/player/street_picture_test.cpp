@@ -10,8 +10,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "tests/support/run_tarvok.h"
 #include "tests/support/rgba_image.h"
+#include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/virtual_display.h"
 
@@ -21,15 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-
-
 const Json& object(const Json& dump, const std::string& path) {
   for (const Json& o : dump["objects"])
     if (o["path"] == path) return o;
   throw std::runtime_error("no object " + path);
 }
 
-constexpr int kFrame = 200;
+constexpr int kFrame = 260;  // standing after the opening dialogue and the drop
 constexpr float kPixelsPerUnit = 128;
 
 class StreetPicture : public ::testing::Test {
@@ -47,7 +45,8 @@ class StreetPicture : public ::testing::Test {
 
   // The share of the sprite's opaque pixels that the screenshot shows when the sprite's pivot
   // sits at picture point (px, py), top-left origin.
-  static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px, float py) {
+  static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
+                      float py) {
     const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
     const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
                 pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
@@ -75,20 +74,21 @@ class StreetPicture : public ::testing::Test {
 
 TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
   const std::string frameTime = "0.0166666675";
+  const std::string script = dir_.write("opening.txt", kSkipOpening).string();
   const auto dumpFile = dir_.path() / "dump.json";
   const RunResult headless =
       runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrame), "--frame-time", frameTime,
-                 "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
+                 "--input", script, "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
 
   const auto shotFile = dir_.path() / "shot.png";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const RunResult window =
-      runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--screenshot", shotFile.string(),
-                 "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / "data2").string()},
-                {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                 // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  const RunResult window = runTarvok(
+      {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
+       "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / "data2").string()},
+      {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+       // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   std::ifstream in(dumpFile);

@@ -165,7 +165,7 @@ TEST_F(WindowPicture, SpritesFlipsTilesMasksAndFlash) {
   EXPECT_TRUE(near(p.world(0, -4), kBackground));
 }
 
-TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
+TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroShowsItsLookAtOneAndHalfOfItBetween) {
   Picture base;
   shoot("", 0, base);
   if (HasFatalFailure()) return;
@@ -178,6 +178,14 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroAndShowsItsLookAtOne) {
     Picture on;
     shoot(tint, 1, on);
     if (HasFatalFailure()) return;
+    Picture half;
+    shoot(tint, 0.5f, half);
+    if (HasFatalFailure()) return;
+    for (const auto& [x, y] : places) {
+      const Rgb a = off.world(x, y), b = on.world(x, y);
+      const Rgb mid{(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+      EXPECT_TRUE(near(half.world(x, y), mid, 3)) << tint << " at 0.5, " << x;
+    }
     const Rgb grey = on.world(0, 0), red = on.world(-8, 4), green = on.world(1.75f, 0);
     const std::string t = tint;
     SCOPED_TRACE(t);

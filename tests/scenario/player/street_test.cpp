@@ -28,7 +28,7 @@ bool hasObjectStartingWith(const Json& frame, const std::string& prefix) {
 class Street : public ::testing::Test {
  protected:
   std::vector<Json> play(const std::string& script, int frames) {
-    dir_.write("input.txt", script);
+    dir_.write("input.txt", std::string(kSkipOpening) + script);
     const auto dump = dir_.path() / "dump.jsonl";
     const RunResult r = runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(frames), "--input",
                                    (dir_.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every", "1",
@@ -65,7 +65,7 @@ TEST_F(Street, TheIntroDropLandsWithShakeDustAndThenGivesControlBack) {
       shook = int(i);
     if (landed >= 0 && released < 0 && !pc["paused"].get<bool>()) released = int(i);
   }
-  ASSERT_GT(landed, 60) << "the opening holds him for a second first";
+  ASSERT_GT(landed, 80) << "the opening dialogue holds him until it is closed";
   EXPECT_EQ(shook, landed);
   ASSERT_GT(released, landed);
   EXPECT_NEAR((released - landed) / 60.0, 0.5, 0.1) << "the landing animation's length";
@@ -88,16 +88,16 @@ TEST_F(Street, TheIntroDropLandsWithShakeDustAndThenGivesControlBack) {
 }
 
 TEST_F(Street, RunJumpOntoTheLedgeAndFallOffItsFarEnd) {
-  // Control returns near frame 150; the ledge (1.2 up) starts at x = 14, its far end is x = 24.
+  // Control returns near frame 190; the ledge (1.2 up) starts at x = 14, its far end is x = 24.
   const auto frames = play(
-      "150 axis \"Move Horizontal\" 1\n"
-      "500 button Jump down\n"
-      "501 button Jump up\n",
-      760);
-  ASSERT_EQ(frames.size(), 760u);
+      "210 axis \"Move Horizontal\" 1\n"
+      "560 button Jump down\n"
+      "561 button Jump up\n",
+      820);
+  ASSERT_EQ(frames.size(), 820u);
   float highest = -10;
   bool fell = false, onLedge = false;
-  for (std::size_t i = 400; i < frames.size(); ++i) {
+  for (std::size_t i = 460; i < frames.size(); ++i) {
     const Json& hero = *find(frames[i], "Hero");
     const float x = hero["position"][0], y = hero["position"][1];
     if (x > 15 && x < 23 && std::abs(y - (-0.6f)) < 0.05f) onLedge = true;
