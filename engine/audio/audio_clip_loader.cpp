@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/host/read_file.h"
 
 namespace tarvok::engine {
 
@@ -90,6 +92,11 @@ std::shared_ptr<const AudioClip> readOgg(const std::filesystem::path& file, std:
 }  // namespace
 
 std::shared_ptr<const AudioClip> loadAudioClip(const std::filesystem::path& file) {
+  // Only a regular file: a FIFO or a device in its place would block the loading.
+  std::error_code kind;
+  if (!std::filesystem::is_regular_file(file, kind))
+    throw ContentError(std::filesystem::exists(file, kind) ? "a readable sound file, but it is not a regular file"
+                                                           : "a readable sound file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError("a readable sound file");
   in.seekg(0, std::ios::end);

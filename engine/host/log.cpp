@@ -53,9 +53,23 @@ std::string prefix() {
 }
 }  // namespace
 
+std::string oneLine(std::string_view text) {
+  std::string out(text.substr(0, kMaxLogLineBytes));
+  if (out.size() < text.size()) {
+    // Cut at a character boundary.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) >> 6) == 2) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    out += "...";
+  }
+  for (char& c : out) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   Sink& s = sink();
-  const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
+  const std::string line = oneLine(fmt::format("[{}] {}: {}", levelName(level), tag, message));
   const bool toStderr = level >= s.stderrLevel && !s.muted;
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
@@ -70,6 +84,11 @@ namespace engine {
 bool openLogFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  // A FIFO there would hold the game at start until something read it; a folder cannot be written.
+  // A device (a link to /dev/null) takes the lines as it likes.
+  using std::filesystem::file_type;
+  const auto type = std::filesystem::status(file, ec).type();
+  if (type == file_type::fifo || type == file_type::directory || type == file_type::socket) return false;
   Sink& s = sink();
   std::lock_guard lock(s.mutex);
   s.file.open(file, std::ios::app);

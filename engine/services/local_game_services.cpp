@@ -101,14 +101,21 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
   }
   auto setup = [&](Database& d) {
     b.boards.clear();
-    d.exec(
-        "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
-        "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
-    Statement all(d.handle(), "SELECT leaderboard, player, score, time FROM scores");
-    while (all.step()) {
+    d.requireOnlyTables({"scores", "pending", "reported", "identity"});  // with the score service's
+    if (d.readOnly()) {
+      if (d.pragma("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'scores'") == "0") return;
+    } else {
+      d.exec(
+          "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
+          "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
+    }
+    const int tooLong = d.readRows("scores", "leaderboard, player, score, time", [&](Statement& all) {
       LeaderboardEntry e{all.text(1), all.int64(2), all.int64(3)};
       b.boards[all.text(0)][e.player] = e;
-    }
+    });
+    if (tooLong > 0)
+      logWarning(kTag, "{}: {} score(s) with a name longer than 1 MB ignored", d.file().string(), tooLong);
+    if (d.readOnly()) return;
     ScoresClient::createTables(d);
     b.upsert = Statement(d.handle(),
                          "INSERT INTO scores(leaderboard, player, score, time) VALUES(?1, ?2, ?3, ?4) "
@@ -117,6 +124,7 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
   };
   b.db = Database::open(file, setup, kTag);
   if (!b.db) b.boards.clear();
+  if (b.db && b.db->readOnly()) b.db.reset();  // its scores, and new ones in memory only
   if (b.db) {
     // The file holds the player's token for the score service: for its owner's eyes only.
     for (const char* suffix : {"", "-wal", "-shm"}) {
