@@ -13,8 +13,8 @@
 namespace tarvok::testing {
 namespace {
 
-// The hero lands by frame 130; then he walks, jumps, crouches and turns.
-const std::string kScript = R"(130 axis "Move Horizontal" 1
+// The opening dialogue closed, the hero lands by frame 130; then he walks, jumps, crouches and turns.
+const std::string kScript = std::string(kSkipOpening) + R"(130 axis "Move Horizontal" 1
 170 button Jump down
 174 button Jump up
 200 axis "Move Horizontal" 0
