@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <hiredis.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,7 +66,18 @@ struct Redis::Job {
   std::string refused;  // the first error reply
   std::string failure;  // set: Redis could not be reached
   bool resent = false;
+  // 0 until the replies or the failure are in. A futex of its own rather than an atomic wait,
+  // whose spinning and yielding cost the machine more than a sleep would.
   std::atomic<std::uint32_t> done{0};
+
+  void wait() {
+    while (done.load(std::memory_order_acquire) == 0)
+      syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+  }
+  void finish() {
+    done.store(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
 };
 
 // The I/O thread's connection and the pipelines written to it, answered in the order written.
@@ -119,7 +132,7 @@ std::vector<RedisReply> Redis::run(const std::vector<RedisCommand>& commands) {
   const auto job = std::make_shared<Job>();
   job->commands = &commands;
   post(job);
-  while (job->done.load(std::memory_order_acquire) == 0) job->done.wait(0, std::memory_order_acquire);
+  job->wait();
   if (!job->failure.empty()) throw RedisUnavailable(job->failure);
   if (!job->refused.empty()) throw RedisCommandError(job->refused);
   return std::move(job->replies);
@@ -129,14 +142,10 @@ void Redis::loop() {
   Link link;
   std::vector<std::shared_ptr<Job>> batch;
 
-  const auto finish = [](Job& job) {
-    job.done.store(1, std::memory_order_release);
-    job.done.notify_one();
-  };
   const auto fail = [&](std::vector<std::shared_ptr<Job>>& jobs, const std::string& why) {
     for (auto& job : jobs) {
       job->failure = why;
-      finish(*job);
+      job->finish();
     }
     jobs.clear();
   };
@@ -275,7 +284,7 @@ void Redis::loop() {
         job.replies.push_back(copy(*reply));
         if (job.replies.size() == job.commands->size()) {
           reachable();
-          finish(job);
+          job.finish();
           link.inFlight.pop_front();
         }
       }
