@@ -69,16 +69,36 @@ struct Redis::Job {
   // 0 until the replies or the failure are in. A futex of its own rather than an atomic wait,
   // whose spinning and yielding cost the machine more than a sleep would.
   std::atomic<std::uint32_t> done{0};
+  RedisWaiter* waiter = nullptr;
+  void* handle = nullptr;
 
   void wait() {
+    if (waiter) {
+      waiter->suspend(handle);
+      return;
+    }
     while (done.load(std::memory_order_acquire) == 0)
       syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
   }
   void finish() {
     done.store(1, std::memory_order_release);
+    if (waiter) {
+      waiter->wake(handle);
+      return;
+    }
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
   }
 };
+
+namespace {
+thread_local RedisWaiter* currentWaiter = nullptr;
+thread_local void* currentHandle = nullptr;
+}  // namespace
+
+void setRedisWaiter(RedisWaiter* waiter, void* handle) {
+  currentWaiter = waiter;
+  currentHandle = handle;
+}
 
 // The I/O thread's connection and the pipelines written to it, answered in the order written.
 struct Redis::Link {
@@ -131,6 +151,8 @@ std::vector<RedisReply> Redis::run(const std::vector<RedisCommand>& commands) {
   // Shared with the I/O thread, which may still be waking this one when it has returned.
   const auto job = std::make_shared<Job>();
   job->commands = &commands;
+  job->waiter = currentWaiter;
+  job->handle = currentHandle;
   post(job);
   job->wait();
   if (!job->failure.empty()) throw RedisUnavailable(job->failure);

@@ -43,6 +43,20 @@ struct RedisReply {
 
 using RedisCommand = std::vector<std::string>;
 
+// How a caller that must not block its thread (a request on one of the HTTP event loops) waits
+// for its replies. Without one, the caller's thread sleeps until they are in.
+class RedisWaiter {
+ public:
+  virtual ~RedisWaiter() = default;
+  // On the caller's thread: returns once wake(handle) has been called, the thread running other
+  // work meanwhile.
+  virtual void suspend(void* handle) = 0;
+  // On the I/O thread, once the replies are in (or have failed).
+  virtual void wake(void* handle) = 0;
+};
+// What this thread's current caller waits with (null: sleep), and its handle.
+void setRedisWaiter(RedisWaiter* waiter, void* handle);
+
 class Redis {
  public:
   Redis(RedisAddress address, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds commandTimeout);
