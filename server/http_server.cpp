@@ -257,7 +257,8 @@ class HttpServer::Loop final : public RedisWaiter {
     std::size_t sent = 0;
     Fiber* fiber = nullptr;  // the request in progress
     bool closeAfterWrite = false;
-    bool peerGone = false;
+    bool peerGone = false;   // it sends nothing more (half-closed or gone): answer what it sent, then close
+    bool broken = false;     // answers cannot be written to it: close once no request is in progress
     bool continued = false;  // "100 Continue" sent for the request waiting for its body
     bool writing = false;    // EPOLLOUT asked for
     int served = 0;
@@ -280,6 +281,7 @@ class HttpServer::Loop final : public RedisWaiter {
   void answered(Fiber& f, bool more);
   void answer(Conn& c, const HttpRequest& req, HttpResponse& res, Clock::time_point began, bool keepAlive);
   void flush(Conn& c);
+  void watch(Conn& c);  // the events wanted from the connection's socket
   void close(Conn& c);
   void sweep();
 
@@ -427,7 +429,10 @@ void HttpServer::Loop::run() {
         accept();
       } else {
         Conn& c = *static_cast<Conn*>(e.data.ptr);
-        if (e.events & EPOLLOUT) flush(c);
+        if (e.events & EPOLLOUT) {
+          flush(c);
+          if (c.fd >= 0 && c.peerGone && !c.writing) process(c);  // the rest of what it sent, or the close
+        }
         if (c.fd >= 0 && (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) readable(c);
       }
     }
@@ -482,20 +487,25 @@ void HttpServer::Loop::readable(Conn& c) {
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (got < 0 && errno == EINTR) continue;
-    // The client has gone, or half-closed (it sends nothing more): what it sent is answered
-    // first, then the connection closes.
+    if (c.peerGone || got < 0) {
+      // Gone both ways (a hang-up or an error after the end of its input): nothing more can be
+      // answered.
+      c.broken = true;
+      if (!c.fiber) close(c);
+      return;
+    }
+    // The client sends nothing more (it may have half-closed and be waiting for its answers):
+    // what it sent is answered, then the connection closes.
     c.peerGone = true;
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-    process(c);
-    if (c.fd >= 0 && !c.fiber) close(c);
-    return;
+    watch(c);
+    break;
   }
   process(c);
 }
 
 void HttpServer::Loop::process(Conn& c) {
   const HttpSettings& s = server_.settings_;
-  while (c.fd >= 0 && !c.fiber && !c.closeAfterWrite && !c.in.empty()) {
+  while (c.fd >= 0 && !c.fiber && !c.closeAfterWrite && !c.broken && !c.in.empty()) {
     auto headEnd = c.in.find("\r\n\r\n");
     std::size_t blank = 4;
     if (const auto lf = c.in.find("\n\n"); lf != std::string::npos && (headEnd == std::string::npos || lf < headEnd)) {
@@ -549,17 +559,17 @@ void HttpServer::Loop::process(Conn& c) {
     toFiber(*f);
     if (f->done) answered(*f, false);
   }
+  if (c.fd >= 0 && !c.fiber && (c.broken || (c.peerGone && !c.writing))) close(c);
 }
 
 void HttpServer::Loop::answered(Fiber& f, bool more) {
   Conn& c = *static_cast<Conn*>(f.conn);
   c.fiber = nullptr;
   --running_;
-  answer(c, f.request, f.response, f.began, f.keepAlive && !c.peerGone && !server_.stopping_.load());
+  answer(c, f.request, f.response, f.began, f.keepAlive && !server_.stopping_.load());
   f.request = HttpRequest{};
   f.response = HttpResponse{};
   free_.push_back(&f);
-  if (c.fd >= 0 && c.peerGone && !c.writing) close(c);
   if (c.fd >= 0 && more) process(c);
 }
 
@@ -595,6 +605,7 @@ void HttpServer::Loop::answer(Conn& c, const HttpRequest& req, HttpResponse& res
 
 void HttpServer::Loop::flush(Conn& c) {
   if (c.fd < 0) return;
+  if (c.broken) c.sent = c.out.size();
   while (c.sent < c.out.size()) {
     const ssize_t put = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
     if (put > 0) {
@@ -604,36 +615,34 @@ void HttpServer::Loop::flush(Conn& c) {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!c.writing && !c.peerGone) {
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLOUT;
-        ev.data.ptr = &c;
-        epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
+      if (!c.writing) {
         c.writing = true;
+        watch(c);
       }
       return;
     }
-    c.out.clear();
-    c.sent = 0;
-    c.peerGone = true;
-    if (!c.fiber) close(c);
-    return;
+    c.broken = true;
+    c.sent = c.out.size();
   }
   c.out.clear();
   c.sent = 0;
-  if (c.writing && !c.peerGone) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.ptr = &c;
-    epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
+  if (c.writing) {
+    c.writing = false;
+    watch(c);
   }
-  c.writing = false;
-  if (c.closeAfterWrite && !c.fiber) {
+  if ((c.closeAfterWrite || c.broken) && !c.fiber) {
     close(c);
     return;
   }
   if (!c.fiber)
     c.deadline = Clock::now() + (c.in.empty() ? server_.settings_.keepAlive : server_.settings_.readTimeout);
+}
+
+void HttpServer::Loop::watch(Conn& c) {
+  epoll_event ev{};
+  ev.events = (c.peerGone ? 0u : static_cast<std::uint32_t>(EPOLLIN)) | (c.writing ? EPOLLOUT : 0u);
+  ev.data.ptr = &c;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
 }
 
 void HttpServer::Loop::close(Conn& c) {

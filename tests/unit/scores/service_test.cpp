@@ -281,6 +281,7 @@ TEST_F(ScoresTest, AnswersUnavailableWhileRedisIsAwayAndRecovers) {
 
 TEST_F(ScoresTest, ReportsCutOffByARedisOutageGetUnavailableAndNoneIsLost) {
   config.reportsPerPlayer = config.requestsPerAddress = {1e9, 1e9};  // as fast as they come
+  config.threads = 2;  // fewer event loops than clients: requests waiting on Redis share them
   serve();
   constexpr int kPlayers = 8;
   std::vector<std::string> tokens;
