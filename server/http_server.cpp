@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxHeadBytes = 8192;
 constexpr std::size_t kMaxHeaders = 64;
 constexpr std::size_t kFiberStack = 256 * 1024;
-constexpr std::size_t kReadAhead = 64 * 1024;  // pipelined requests held before reading stops
+constexpr std::size_t kReadAhead = 64 * 1024;  // pipelined requests held before reading pauses
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -211,7 +211,8 @@ class HttpServer::Loop final : public RedisWaiter {
  public:
   struct Fiber;
 
-  explicit Loop(HttpServer& server) : server_(server) {
+  explicit Loop(HttpServer& server)
+      : server_(server), readAhead_(std::max(kReadAhead, kMaxHeadBytes + 4 + server.settings_.maxBodyBytes)) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epoll_ < 0 || wake_ < 0) throw std::runtime_error(std::string("event loop: ") + std::strerror(errno));
@@ -240,12 +241,11 @@ class HttpServer::Loop final : public RedisWaiter {
   void suspend(void* handle) override { toLoop(*static_cast<Fiber*>(handle)); }
   // On the Redis I/O thread.
   void wake(void* handle) override {
-    bool first = false;
-    {
-      std::lock_guard lock(wokenMutex_);
-      first = woken_.empty();
-      woken_.push_back(static_cast<Fiber*>(handle));
-    }
+    // Signalled under the lock: once the loop has taken the fiber (and may finish and go) this
+    // thread touches nothing of the loop's.
+    std::lock_guard lock(wokenMutex_);
+    const bool first = woken_.empty();
+    woken_.push_back(static_cast<Fiber*>(handle));
     if (first) poke();
   }
 
@@ -261,6 +261,7 @@ class HttpServer::Loop final : public RedisWaiter {
     bool broken = false;     // answers cannot be written to it: close once no request is in progress
     bool continued = false;  // "100 Continue" sent for the request waiting for its body
     bool writing = false;    // EPOLLOUT asked for
+    bool full = false;       // it has sent more than is held: not read until its requests are answered
     int served = 0;
     Clock::time_point deadline;
   };
@@ -275,7 +276,9 @@ class HttpServer::Loop final : public RedisWaiter {
   void run();
   void accept();
   void readable(Conn& c);
+  // Starts the connection's next requests, as many as are whole (on their fibers, one at a time).
   void process(Conn& c);
+  void start(Conn& c);
   void dispatch(Conn& c, HttpRequest request, Clock::time_point began);
   // `more`: go on with the connection's next request (not when called from process()).
   void answered(Fiber& f, bool more);
@@ -292,6 +295,7 @@ class HttpServer::Loop final : public RedisWaiter {
   static void fiberMain(unsigned hi, unsigned lo);
 
   HttpServer& server_;
+  const std::size_t readAhead_;  // what a connection may send before its requests are answered
   int epoll_ = -1, wake_ = -1;
   bool listening_ = true;
   std::thread thread_;
@@ -431,7 +435,7 @@ void HttpServer::Loop::run() {
         Conn& c = *static_cast<Conn*>(e.data.ptr);
         if (e.events & EPOLLOUT) {
           flush(c);
-          if (c.fd >= 0 && c.peerGone && !c.writing) process(c);  // the rest of what it sent, or the close
+          if (c.fd >= 0 && !c.writing) process(c);  // the rest of what it sent, or the close
         }
         if (c.fd >= 0 && (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) readable(c);
       }
@@ -478,11 +482,15 @@ void HttpServer::Loop::accept() {
 
 void HttpServer::Loop::readable(Conn& c) {
   char buffer[16384];
-  while (c.in.size() < kReadAhead) {
+  while (!c.full) {
     const ssize_t got = ::read(c.fd, buffer, sizeof buffer);
     if (got > 0) {
       if (c.in.empty() && !c.fiber) c.deadline = Clock::now() + server_.settings_.readTimeout;
       c.in.append(buffer, static_cast<std::size_t>(got));
+      if (c.in.size() >= readAhead_) {
+        c.full = true;
+        watch(c);
+      }
       continue;
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -504,8 +512,21 @@ void HttpServer::Loop::readable(Conn& c) {
 }
 
 void HttpServer::Loop::process(Conn& c) {
+  start(c);
+  // Then close it when it is done with, or read from it again once it is below its read-ahead.
+  if (c.fd >= 0 && !c.fiber && (c.broken || (c.peerGone && !c.writing))) {
+    close(c);
+  } else if (c.fd >= 0 && c.full && c.in.size() < readAhead_) {
+    c.full = false;
+    watch(c);
+  }
+}
+
+void HttpServer::Loop::start(Conn& c) {
   const HttpSettings& s = server_.settings_;
-  while (c.fd >= 0 && !c.fiber && !c.closeAfterWrite && !c.broken && !c.in.empty()) {
+  // No new request while answers wait to be written: a client that sends without reading is
+  // held at what the socket buffers take.
+  while (c.fd >= 0 && !c.fiber && !c.closeAfterWrite && !c.broken && !c.writing && !c.in.empty()) {
     auto headEnd = c.in.find("\r\n\r\n");
     std::size_t blank = 4;
     if (const auto lf = c.in.find("\n\n"); lf != std::string::npos && (headEnd == std::string::npos || lf < headEnd)) {
@@ -559,7 +580,6 @@ void HttpServer::Loop::process(Conn& c) {
     toFiber(*f);
     if (f->done) answered(*f, false);
   }
-  if (c.fd >= 0 && !c.fiber && (c.broken || (c.peerGone && !c.writing))) close(c);
 }
 
 void HttpServer::Loop::answered(Fiber& f, bool more) {
@@ -640,7 +660,7 @@ void HttpServer::Loop::flush(Conn& c) {
 
 void HttpServer::Loop::watch(Conn& c) {
   epoll_event ev{};
-  ev.events = (c.peerGone ? 0u : static_cast<std::uint32_t>(EPOLLIN)) | (c.writing ? EPOLLOUT : 0u);
+  ev.events = (c.peerGone || c.full ? 0u : static_cast<std::uint32_t>(EPOLLIN)) | (c.writing ? EPOLLOUT : 0u);
   ev.data.ptr = &c;
   epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &ev);
 }

@@ -76,9 +76,17 @@ class HttpServerTest : public ::testing::Test {
   // Sends `bytes`, says it will send nothing more and returns all that came back.
   std::string exchange(const std::string& bytes) const {
     const int fd = connectToServer();
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::shutdown(fd, SHUT_WR);
+    // Written while the answers are read, as a client that pipelines would.
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+      }
+      ::shutdown(fd, SHUT_WR);
+    });
     std::string out = readToEnd(fd);
+    writer.join();
     ::close(fd);
     return out;
   }
@@ -145,6 +153,17 @@ TEST_F(HttpServerTest, AnswersEachRequestOfAConnectionInOrder) {
       {"a request cut off", "POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(answers(exchange(c.sent)), c.answered) << c.why;
+
+  // More pipelined at once than the server reads ahead: it pauses reading and still answers all.
+  std::string many;
+  std::vector<std::string> all;
+  for (int i = 0; i < 4000; ++i) {
+    many += "GET /items/" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    all.push_back("200 item " + std::to_string(i));
+  }
+  const auto got = answers(exchange(many));
+  ASSERT_EQ(got.size(), all.size());
+  EXPECT_EQ(got, all);
 }
 
 TEST_F(HttpServerTest, SaysContinueBeforeABodyIsSent) {
