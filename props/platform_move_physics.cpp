@@ -22,7 +22,8 @@ void PlatformMovePhysics::describe(TypeBuilder<PlatformMovePhysics>& t) {
 
 void PlatformMovePhysics::check(const PlatformMovePhysics& p) {
   const float step = p.speed * Application::kFixedStep;
-  if (!(p.speed >= 0) || !(step < kMaxStep))
+  // Below by more than rounding: 10 units a second steps 0.2 exactly.
+  if (!(p.speed >= 0) || !(step < kMaxStep - 1e-6f))
     throw ContentError(fmt::format("a speed of 0 or more whose step per physics tick (speed x {} s) stays below {} "
                                    "units, not {} (a step of {} units)",
                                    Application::kFixedStep, kMaxStep, p.speed, step),

@@ -67,7 +67,8 @@ TEST_F(Ambient, APigeonFleesFromWhatStartlesItAfterItsDelay) {
   const Case cases[] = {{"from the left", -0.5f, false}, {"from the right", 0.5f, true}, {"from above", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    load({floor("Ground", -10, 10), hero(-6), prop("pidgeon", "Pigeon", 2), dropped("Intruder", 2 + c.intruderX, 1.5f)});
+    load(
+        {floor("Ground", -10, 10), hero(-6), prop("pidgeon", "Pigeon", 2), dropped("Intruder", 2 + c.intruderX, 1.5f)});
     // The delay is fixed for the test.
     Pidgeon* pigeon = component<Pidgeon>("Pigeon");
     pigeon->delayTime = {0.2f, 0.2f};
@@ -100,9 +101,8 @@ TEST_F(Ambient, PapersBlowAwayFromThePasserOnce) {
     float d;  // papers' x minus the intruder's
     const char* clip;
   };
-  const Case cases[] = {{0, "PaperCenter"},      {0.079f, "PaperCenter"}, {-0.079f, "PaperCenter"},
-                        {0.08f, "PaperRight"},   {-0.08f, "PaperLeft"},   {2, "PaperRight"},
-                        {-2, "PaperLeft"}};
+  const Case cases[] = {{0, "PaperCenter"},    {0.079f, "PaperCenter"}, {-0.079f, "PaperCenter"}, {0.08f, "PaperRight"},
+                        {-0.08f, "PaperLeft"}, {2, "PaperRight"},       {-2, "PaperLeft"}};
   for (const Case& c : cases) EXPECT_STREQ(PapersVFX::ClipFor(c.d), c.clip) << c.d;
 
   load({floor("Ground", -10, 10), hero(0), prop("papers", "Papers", 2)});
