@@ -137,7 +137,7 @@ BENCHMARK(BM_PropsFrame)->Arg(0)->Arg(500);
 // apex above his take-off, in units) against what the impulse alone implies without the limit of
 // 2 units a physics step that Box2D puts on a body (`implied` = v^2 / 2g, v = force / mass).
 void BM_SunshadeBounce(benchmark::State& state) {
-  const float force = static_cast<float>(state.range(0));
+  const float force = static_cast<float>(state.range(0)) / 10;  // the argument is tenths
   double height = 0, speed = 0;
   for (auto _ : state) {
     Street street(0, force);
@@ -165,7 +165,7 @@ void BM_SunshadeBounce(benchmark::State& state) {
   state.counters["height"] = height;
   state.counters["implied"] = force * force / (2 * g);
 }
-BENCHMARK(BM_SunshadeBounce)->Arg(9)->Arg(30)->Arg(100)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SunshadeBounce)->Arg(75)->Arg(300)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
