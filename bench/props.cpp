@@ -1,6 +1,6 @@
 // A street lined with props, against the same street without them: the hero (the shipped
 // template) runs back and forth and jumps over 50 floor pieces, as in bench/street.cpp, while the
-// props stand along 200 units of street, most of them far from him and idle.
+// props stand along 160 units of street beyond his run, idle but for the moving platforms.
 //
 //   BM_PropsFrame/0      the bare street: one whole frame of 1/60 s
 //   BM_PropsFrame/500    the same street with 500 props of every kind (boxes, glass, drums,
@@ -8,8 +8,7 @@
 //                        sunshades and a few moving platforms)
 //
 // An idle prop's cost per frame is (time/500 - time/0) / 500; the target is 0.5 us or less.
-// Counters: props in the street, heap allocations per frame (over the timed frames, after the
-// first pass of the hero has used up the props he meets).
+// Counters: props in the street, heap allocations per frame over the timed frames.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -66,7 +65,8 @@ std::string streetScene(int props, float sunshadeForce) {
                std::to_string(sunshadeForce) + "}}]}";
   }
   for (int i = 0; i < props; ++i) {
-    const float x = -18.0f + 196.0f * static_cast<float>(i) / static_cast<float>(props);
+    // Beyond the stretch the hero runs on (0 to 14): what he would meet is not idle.
+    const float x = 18.0f + 160.0f * static_cast<float>(i) / static_cast<float>(props);
     const bool platform = i % 25 == 24;
     const char* kind = platform ? "moving_platform" : kKinds[static_cast<std::size_t>(i) % kKinds.size()];
     // Glass and platforms hang above the street, the rest stand on it.
@@ -97,7 +97,7 @@ struct Street {
       std::fprintf(stderr, "bench_props: %s\n", error->c_str());
       std::exit(1);
     }
-    // Settle, and let the hero's first run and return use up what he meets on the way.
+    // Settle.
     if (sunshadeForce == 0)
       for (int i = 0; i < 600; ++i) frame();
   }
