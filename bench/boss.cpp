@@ -69,6 +69,7 @@ struct World {
     boss = findObject("Boss")->getComponent<Boss>();
     hero->haveGun = true;
     hero->transform().setPosition({8.5f, -1.8f, 0});
+    for (int i = 0; i < 120; ++i) runtime->frame(kFrame);  // the camera catches up with him
     if (fight) {
       // Into the zone, through the intro (cancelled) and the banner's shake.
       for (int i = 0; i < 600 && !boss->active; ++i) {

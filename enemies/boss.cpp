@@ -19,7 +19,7 @@ constexpr float kRemoveAfter = 0.9f;  // seconds from the death animation until 
 }  // namespace
 
 void Boss::describe(TypeBuilder<Boss>& t) {
-  TARVOK_FIELDS(t, spriteAnimator, spriteRenderer, lives, shadow, dieSound, beardParticle, narrativeHandler,
+  TARVOK_FIELDS(t, spriteAnimator, spriteRenderer, lives, shadow, dieSound, beardParticle, narrativeHandler, spawners,
                 playerController);
   TARVOK_STATE(t, die, active, atacking);
   TARVOK_FIELDS(t, delayAtackTime, blastSpawn, blastPrefab, blastSound, chainHead, chainBody, chainBodyCollider,
@@ -207,6 +207,9 @@ void Boss::Defeat() {
               })
       .setUnscaled()
       .bindTo(*this);
+  for (const Ref<EnemySpawner>& spawner : spawners) {
+    if (spawner) spawner->Stop();
+  }
 }
 
 void Boss::ClosingDialogue() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "enemies/enemy_interface.h"
+#include "enemies/enemy_spawner.h"
 #include "platform/audio.h"
 #include "platform/host.h"
 #include "platform/physics.h"
@@ -46,6 +47,7 @@ class Boss : public Component, public IEnemyInterface {
   AudioClipRef dieSound;
   Ref<ParticleEmitter> beardParticle;
   Ref<NarrativeHandler> narrativeHandler;
+  std::vector<Ref<EnemySpawner>> spawners;
   Ref<PlayerController> playerController;
   Ref<Collider> myCollider;
   Ref<PhysicsBody> myRigidbody2D;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "enemies/boss.h"
+#include "enemies/enemy_spawner.h"
 #include "gameplay_ui/gameplay_canvas_controller.h"
 #include "gameplay_ui/gameplay_menu_controller.h"
 #include "gameplay_ui/narrative_handler.h"
@@ -56,11 +57,11 @@ class BossScene : public Fight {
     return condition();
   }
 
-  // The hero put just before the zone walks into it; the intro dialogue is cancelled once it runs
-  // and the fight starts when the HUD is back.
+  // The hero put just before the zone walks into it once the camera has caught up with him; the intro dialogue is
+  // cancelled once it runs and the fight starts when the HUD is back.
   void reachZone() {
     place("Hero", 8.5f, -1.8f);
-    frames(1);
+    seconds(2);  // the camera catches up with him
     hold("Move Horizontal", 1);
     ASSERT_TRUE(until([&] { return hero()->paused; }, 2)) << "the zone stops him";
     release("Move Horizontal");

@@ -204,6 +204,31 @@ TEST_F(BossFight, TheLastHitFreezesTheFightAndTheClosingDialogueEndsInTheWin) {
   EXPECT_FALSE(loseScreenUp());
 }
 
+TEST_F(BossFight, TheDefeatFreezesTheEnemiesTheSpawnersBrought) {
+  startFight();
+  hero()->lives->value = 99;  // the fight goes on around him while the spawners bring their enemies
+  auto* left = findObject("SpawnerLeft")->getComponent<EnemySpawner>();
+  auto* top = findObject("SpawnerTop")->getComponent<EnemySpawner>();
+  ASSERT_EQ(boss()->spawners.size(), 2u);
+  EXPECT_TRUE(left->launched && top->launched) << "the fight's start signal launched them";
+  ASSERT_TRUE(until([&] { return left->spawnedTransform && top->spawnedTransform; }, 8));
+  seconds(1);
+  Enemy1Controller* walker = left->spawnedTransform->object().getComponent<Enemy1Controller>();
+  Enemy1Controller* dropped = top->spawnedTransform->object().getComponent<Enemy1Controller>();
+  ASSERT_TRUE(walker && dropped);
+  EXPECT_FALSE(walker->die);
+  ASSERT_TRUE(until([&] { return !boss()->inmune; }, 4));
+  boss()->lives = 1;
+  hero()->immune = false;
+  EXPECT_TRUE(boss()->TakeDamage(1));
+  EXPECT_TRUE(walker->die && dropped->die) << "both frozen";
+  const Vec3 at = walker->transform().position();
+  seconds(1.5f);
+  EXPECT_NEAR(walker->transform().position().x, at.x, 0.01) << "a frozen walker walks no more";
+  EXPECT_EQ(left->spawnedTransform.get(), &walker->transform()) << "and its spawner brings no other";
+  EXPECT_TRUE(findObject(walker->object().name())) << "nor does it die";
+}
+
 TEST_F(BossFight, ABossCannotBeFrozen) { EXPECT_THROW(boss()->Stop(), std::logic_error); }
 
 }  // namespace
