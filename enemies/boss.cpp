@@ -213,6 +213,8 @@ void Boss::Defeat() {
 }
 
 void Boss::ClosingDialogue() {
+  // A hero who died before the last blow landed has his lose screen: no closing dialogue over it.
+  if (playerController && playerController->outcomeReached()) return;
   if (!narrativeHandler) {
     DieAnimation();
     return;

@@ -140,6 +140,8 @@ class PlayerController : public Component {
   void Win();
   void DelayDie();
   void DelayWin();
+  // Died or won: the level's outcome is settled.
+  bool outcomeReached() const { return levelOver_; }
   // The boss fight: the intro dialogue 0.5 s after the zone before the arena, the HUD back after
   // it, then the fight.
   void DelayNarrative();

@@ -75,6 +75,7 @@ TEST_F(Road, TheHeroDyingDuringTheFightLosesTheLevelAndCannotWinAfterwards) {
   seconds(2.1f);
   EXPECT_TRUE(loseScreenUp());
   EXPECT_FALSE(winScreenUp());
+  EXPECT_EQ(closingDialogue()->pointer, 0) << "no closing dialogue over it";
 }
 
 }  // namespace
