@@ -155,6 +155,20 @@ TEST_F(BossFight, ADefeatDuringAChainStopsItWhereItIsAndHidesIt) {
   EXPECT_FALSE(b->t1 || b->t2 || b->t3 || b->t4);
 }
 
+TEST_F(BossFight, ADefeatWhileABlastIsGatheredThrowsNothing) {
+  Boss* b = boss();
+  b->Activate({});
+  b->atacking = true;
+  b->lives = 1;
+  b->StartBlast();
+  seconds(0.1f);
+  ASSERT_EQ(b->spriteAnimator->currentState(), "Blast");
+  EXPECT_TRUE(b->TakeDamage(1));
+  EXPECT_EQ(b->spriteAnimator->currentState(), "Idle");
+  seconds(1);
+  EXPECT_TRUE(named("Boss1Blast").empty());
+}
+
 TEST_F(BossFight, TheLastHitFreezesTheFightAndTheClosingDialogueEndsInTheWin) {
   startFight();
   Boss* b = boss();
