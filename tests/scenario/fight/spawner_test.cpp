@@ -264,5 +264,33 @@ TEST_F(Spawners, ADestroyerAreaRemovesASpawnerWithTheEnemyItHoldsAndNoPoints) {
   frames(2);
 }
 
+TEST_F(Spawners, APeriodThatTheDelayedCallsCannotRepeatIsRefusedWithTheSceneLoaded) {
+  struct Case {
+    const char* what;
+    std::string object;
+    const char* message;
+  } const cases[] = {
+      {"a spawner by time every 0 s", spawner("S", 0, 0, R"("spawnByTime": true, "spawnTime": 0)"),
+       "a spawnTime of at least 1 second for a spawner that spawns by time, not 0"},
+      {"a drone dropping every 0 s",
+       R"({"template": "templates/lakitu", "name": "D", "components": [{"type": "Lakitu", "fields": {"atackRateTime": 0}}]})",
+       "an atackRateTime above 0 seconds"},
+  };
+  load({hero(0)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file =
+        rt_.dir().write("scenes/bad.json", R"({"objects": [{"id": "hero", "name": "Hero"}, )" + c.object + "]}");
+    const auto error = rt_->loadSceneFileNow(file);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    EXPECT_TRUE(findObject("Hero")) << "the running scene stays";
+  }
+  // Waiting after the last enemy is gone needs no period: 0 is a spawn every frame it is absent.
+  const auto file = rt_.dir().write("scenes/fine.json", R"({"objects": [{"id": "hero", "name": "Hero"}, )" +
+                                                            spawner("S", 0, 0, R"("spawnTime": 0)") + "]}");
+  EXPECT_FALSE(rt_->loadSceneFileNow(file));
+}
+
 }  // namespace
 }  // namespace tarvok::testing
