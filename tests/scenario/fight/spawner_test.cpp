@@ -230,7 +230,7 @@ TEST_F(Spawners, TwoZonesInARowEachHoldTheCameraAndAnEmptyOneLetsItGoToo) {
   load({floor("Ground", -20, 60), hero(-5), followCamera(), spawner("Z1", 20, 0.39f, R"("spawnTime": 1)", false),
         zone("First", 0, 2, R"("Z1")"), zone("Second", 10, 1, "")},
        40);
-  EXPECT_TRUE(log.contains("lists no spawners")) << "the empty zone is reported";
+  EXPECT_TRUE(log.contains("\"Second\" lists no spawners")) << "the empty zone is reported";
   EXPECT_FALSE(log.contains("\"First\" lists no spawners"));
   frames(2);
   hero()->transform().setPosition({0, 0, 0});
