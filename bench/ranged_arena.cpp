@@ -191,4 +191,18 @@ BENCHMARK(BM_EmptyArena);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `bench_ranged_arena --frames N busy|empty` runs N frames of one arena and nothing else, for
+// counting instructions with valgrind (cachegrind without its cache simulation), which a loaded
+// machine does not blur: run two frame counts and divide the difference by the extra frames.
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--frames") {
+    Arena arena(std::string(argv[3]) == "busy");
+    for (long i = 0, n = std::stol(argv[2]); i < n; ++i) arena.frame();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
