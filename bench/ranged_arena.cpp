@@ -28,6 +28,7 @@
 #include "enemies/enemy_spawner.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
+#include "engine/host/runtime_impl.h"
 #include "engine/setup.h"
 #include "platform/registry.h"
 #include "player/bullet.h"
@@ -162,15 +163,17 @@ struct Arena {
 void run(benchmark::State& state, bool enemies) {
   Arena arena(enemies);
   Scene& scene = arena.runtime->activeScene();
+  const std::uint64_t& serial = arena.runtime->impl().nextSerial;  // counts every component made
   std::uint64_t all = 0, quiet = 0;
   long quietFrames = 0;
   for (auto _ : state) {
     const std::size_t objects = scene.objectCount();
+    const std::uint64_t components = serial;
     const testing::AllocationScope scope;
     arena.frame();
     const std::uint64_t made = scope.count();
     all += made;
-    if (scene.objectCount() == objects) {
+    if (scene.objectCount() == objects && serial == components) {
       quiet += made;
       ++quietFrames;
     }
