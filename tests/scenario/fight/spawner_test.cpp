@@ -225,6 +225,22 @@ TEST_F(Spawners, AZoneHoldsTheCameraForItsTimeWithItsSpawnersOnAndFiresOnce) {
   EXPECT_EQ(count("Enemy1"), made) << "its spawns are cancelled";
 }
 
+TEST_F(Spawners, ASpawnerAZoneSwitchesOnInViewKnowsItIsSeen) {
+  load({floor("Ground", -20, 40), hero(-5), followCamera(),
+        spawner("Z1", 3, 0.39f, R"("spawnByTime": true, "spawnTime": 1, "spawnOutsideCamera": true)", false),
+        zone("Zone", 0, 5, R"("Z1")")},
+       0);
+  frames(2);
+  hero()->transform().setPosition({0, 0, 0});
+  seconds(2);
+  EXPECT_TRUE(spawnerNamed("Z1")->launched);
+  EXPECT_TRUE(spawnerNamed("Z1")->visible);
+  EXPECT_EQ(count("Enemy1"), 0) << "on screen since before it was switched on";
+  findObject("Main Camera")->transform().setPosition({-20, 0, -10});
+  seconds(1.1f);
+  EXPECT_EQ(count("Enemy1"), 1);
+}
+
 TEST_F(Spawners, TwoZonesInARowEachHoldTheCameraAndAnEmptyOneLetsItGoToo) {
   engine::LogCapture log;
   load({floor("Ground", -20, 60), hero(-5), followCamera(), spawner("Z1", 20, 0.39f, R"("spawnTime": 1)", false),
