@@ -180,7 +180,7 @@ void run(benchmark::State& state, bool enemies) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["enemies"] = arena.count("Enemy1") + arena.count("Enemy2") + arena.count("Lakitu");
-  state.counters["projectiles"] = arena.count("Bottle") + arena.count("Bomb") + arena.count("FirePuddle");
+  state.counters["projectiles"] = arena.count("Bottle") + arena.count("Bomb") + arena.count("BottleFire");
   state.counters["allocsPerFrame"] = static_cast<double>(all) / static_cast<double>(state.iterations());
   state.counters["allocsPerQuietFrame"] =
       quietFrames ? static_cast<double>(quiet) / static_cast<double>(quietFrames) : -1;

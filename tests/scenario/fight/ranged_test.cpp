@@ -173,9 +173,9 @@ TEST_F(Ranged, TheBottleHurtsTheHeroOrLeavesFireWhereItBreaksOnTheFloor) {
   hero()->transform().setPosition({-15, 0, 0});  // he steps away: it flies on down to the floor
   seconds(2);
   EXPECT_EQ(lives(), 3);
-  EXPECT_FALSE(named("FirePuddle").empty()) << "fire where it broke";
+  EXPECT_FALSE(named("BottleFire").empty()) << "fire where it broke";
   seconds(3);
-  EXPECT_TRUE(named("FirePuddle").empty()) << "and the fire dies down";
+  EXPECT_TRUE(named("BottleFire").empty()) << "and the fire dies down";
 }
 
 TEST_F(Ranged, TheDroneGlidesBehindTheHerosBackAtItsHeightAndCrossesWhenHeTurns) {
