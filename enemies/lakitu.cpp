@@ -42,10 +42,9 @@ void Lakitu::frameTick() {
 }
 
 void Lakitu::Atack() {
-  if (die) return;
+  if (die || !playerTransform) return;  // frozen, destroyed, or nobody to drop on
   PlayEnemySound(atackSound);
-  if (launchPosition && playerTransform)
-    LaunchAt(objectToLaunch, *launchPosition, transform().position(), playerTransform->position());
+  if (launchPosition) LaunchAt(objectToLaunch, *launchPosition, transform().position(), playerTransform->position());
 }
 
 void Lakitu::onBecameVisible() { PlayEnemySound(appearSound); }

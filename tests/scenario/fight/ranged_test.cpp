@@ -7,6 +7,8 @@
 
 #include "enemies/enemy2_controller.h"
 #include "enemies/lakitu.h"
+#include "enemies/launch.h"
+#include "engine/content/content_loader.h"
 #include "tests/scenario/fight/fight_fixture.h"
 
 namespace tarvok::testing {
@@ -105,6 +107,19 @@ TEST_F(Ranged, AHeroStraightAboveDrawsAThrowUpward) {
   EXPECT_GT(bottle->directionX, 0) << "he stands a little to its right";
 }
 
+TEST_F(Ranged, ALaunchAtAHeroExactlyOnTheLauncherGivesAProjectileThatStaysPut) {
+  load({floor("Ground", -20, 20), hero(-8), thrower("Thrower", 0)});
+  frames(2);
+  const Transform& hand = *throwerNamed("Thrower")->launchPosition;
+  const Vec3 here = throwerNamed("Thrower")->transform().position();
+  LaunchAt(rt_->content().templ("templates/enemy2_bottle"), hand, here, here);
+  Bullet* bottle = first("Bottle");
+  ASSERT_TRUE(bottle);
+  EXPECT_EQ(bottle->directionX, 0) << "no direction rather than one of NaNs";
+  EXPECT_EQ(bottle->directionY, 0);
+  EXPECT_TRUE(std::isfinite(bottle->transform().eulerAngles().z));
+}
+
 TEST_F(Ranged, AThrowerKilledDuringItsWindUpThrowsNothingAndGoesWithItsPoints) {
   load({floor("Ground", -20, 20), hero(3), thrower("Thrower", 0)});
   frames(2);
@@ -158,9 +173,9 @@ TEST_F(Ranged, TheBottleHurtsTheHeroOrLeavesFireWhereItBreaksOnTheFloor) {
   hero()->transform().setPosition({-15, 0, 0});  // he steps away: it flies on down to the floor
   seconds(2);
   EXPECT_EQ(lives(), 3);
-  EXPECT_FALSE(named("FirePuddle").empty()) << "fire where it broke";
+  EXPECT_FALSE(named("BottleFire").empty()) << "fire where it broke";
   seconds(3);
-  EXPECT_TRUE(named("FirePuddle").empty()) << "and the fire dies down";
+  EXPECT_TRUE(named("BottleFire").empty()) << "and the fire dies down";
 }
 
 TEST_F(Ranged, TheDroneGlidesBehindTheHerosBackAtItsHeightAndCrossesWhenHeTurns) {

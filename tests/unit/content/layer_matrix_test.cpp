@@ -31,6 +31,8 @@ TEST(LayerMatrix, BlowsAndCasingsTouchOnlyWhatTheyAreFor) {
       // Boxes and lamps: the hero's blows only. Drums: plain objects, props and enemy throws.
       {"Breakable", {"PlayerHit"}},
       {"Flammable", {"Default", "Props", "EnemyHit"}},
+      // Spawners meet only the destroyer areas that remove them.
+      {"Spawner", {"Spawner"}},
   };
   for (const auto& [layer, touches] : expected) {
     for (const std::string& other : names) {
