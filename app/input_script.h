@@ -18,11 +18,11 @@ struct ScriptEvent {
   enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, TimeScale, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Kind kind = Kind::Quit;
-  std::string name;        // action, registry name or key
-  float value = 0;         // axis value, time scale
-  bool down = false;       // button, key
+  std::string name;                                                       // action, registry name or key
+  float value = 0;                                                        // axis value, time scale
+  bool down = false;                                                      // button, key
   engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
-  long finger = 0;                                                         // finger
+  long finger = 0;                                                        // finger
   Vec2 position{0, 0};
   int line = 0;
 };
@@ -49,6 +49,8 @@ class InputScript {
     std::optional<float> ignored;
     return apply(frame, input, ignored);
   }
+  // Applies one event (not a finger's) as a script line would; true for a quit.
+  static bool applyEvent(const ScriptEvent& e, engine::InputState& input, std::optional<float>& timeScale);
   const std::vector<ScriptEvent>& events() const { return events_; }
 
  private:

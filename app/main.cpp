@@ -1,5 +1,6 @@
 // tarvok: runs the game in a window, or headless for tests, bots and tooling.
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
+#include "app/autopilot.h"
 #include "app/input_script.h"
 #include "app/window.h"
 #include "core/game_types.h"
 #include "engine/backend/headless/headless_backend.h"
+#include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
 #include "engine/setup.h"
-#include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -46,6 +46,8 @@ struct CommandLine {
   long screenshotFrame = -1;
   bool fullscreen = false;
   bool windowed = false;
+  bool autopilot = false;
+  std::string record;
 };
 
 int say(int code, const std::string& line) {
@@ -139,10 +141,17 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
   cli.add_option("--screenshot-frame", cl.screenshotFrame, "Frame to save with --screenshot (default 1)")
       ->check(CLI::PositiveNumber);
+  auto* pilot =
+      cli.add_flag("--autopilot", cl.autopilot,
+                   "A bot plays through the player's inputs: into the focused level, to its win or lose screen "
+                   "(docs/autopilot.md)");
+  cli.add_option("--record", cl.record, "With --autopilot: write the bot's inputs to this file as an input script");
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
   full->excludes(windowed);
   cli.get_option("--scene")->excludes(cli.get_option("--scene-file"));
+  pilot->excludes(cli.get_option("--input"));
+  cli.get_option("--record")->needs(pilot);
   cli.get_option("--dump-every")->needs(cli.get_option("--dump"));
   cli.get_option("--screenshot-frame")->needs(cli.get_option("--screenshot"));
 
@@ -179,8 +188,9 @@ int main(int argc, char** argv) {
       return say(kExitUsage, error);
   }
 
-  const fs::path dataDir = !cl.dataDir.empty() ? fs::path(cl.dataDir)
-                                               : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
+  const fs::path dataDir =
+      !cl.dataDir.empty() ? fs::path(cl.dataDir)
+                          : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
   {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -199,6 +209,16 @@ int main(int argc, char** argv) {
   }
   engine::openLogFile(userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log");
   engine::setStderrLogLevel(cl.headless ? LogLevel::Warning : LogLevel::Info);
+
+  std::optional<runner::Autopilot> autopilot;
+  if (cl.autopilot) autopilot.emplace(cl.seed);
+  std::ofstream record;
+  if (!cl.record.empty()) {
+    record.open(cl.record, std::ios::binary | std::ios::trunc);
+    if (!record) return say(kExitUsage, "cannot write the record file " + cl.record);
+    record << "# tarvok --autopilot --seed " << cl.seed << (cl.scene.empty() ? "" : " --scene " + cl.scene)
+           << ": replay with --input and the same seed and scene\n";
+  }
 
   DumpWriter dump;
   try {
@@ -234,6 +254,15 @@ int main(int argc, char** argv) {
       if (!backend->poll(runtime.input())) break;
       std::optional<float> timeScale;
       const bool scriptQuits = script && script->apply(frame, runtime.input(), timeScale);
+      bool pilotQuits = false;
+      if (autopilot) {
+        for (const runner::ScriptEvent& e : autopilot->decide(frame, runtime)) {
+          runner::InputScript::applyEvent(e, runtime.input(), timeScale);
+          if (record.is_open()) record << runner::scriptLine(e) << '\n';
+        }
+        pilotQuits = autopilot->finished() || (cl.frames > 0 && frame == cl.frames);
+        if (pilotQuits && record.is_open()) record << frame << " quit\n";
+      }
       if (timeScale) runtime.app().setTimeScale(*timeScale);
       const float clockTime = backend->frameTime();
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
@@ -243,15 +272,21 @@ int main(int argc, char** argv) {
         if (!backend->screenshot(cl.screenshot.c_str())) return say(kExitFailure, "cannot save " + cl.screenshot);
         break;
       }
-      if (scriptQuits || runtime.app().quitting()) break;
+      if (scriptQuits || pilotQuits || runtime.app().quitting()) break;
     }
     if (dump.active() && cl.dumpEvery == 0) dump.write(runtime.dump());
+    if (autopilot) logInfo("autopilot", "{}", autopilot->doing());
     runtime.shutdown();
+    if (record.is_open()) {
+      record.close();
+      if (!record) return say(kExitFailure, "cannot write the record file " + cl.record);
+    }
     if (!dump.commit()) return say(kExitFailure, "cannot write the dump file " + cl.dump);
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {
-    return say(kExitUsage, e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
+    return say(kExitUsage,
+               e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
   } catch (const std::exception& e) {
     return say(kExitFailure, std::string("stopped by an internal error: ") + e.what());
   }

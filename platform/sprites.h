@@ -227,32 +227,18 @@ class CoverField : public CoverValue<V> {
       return &value_;
     }
   }
-  decltype(auto) operator*() const
-    requires requires(const V& v) { *v; }
-  {
-    return *value_;
-  }
-  explicit operator bool() const
-    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
-  {
+  decltype(auto) operator*() const requires requires(const V& v) { *v; }
+  { return *value_; }
+  explicit operator bool() const requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>) {
     return static_cast<bool>(value_);
   }
   // What a sprite reference offers.
-  auto get() const
-    requires requires(const V& v) { v.get(); }
-  {
-    return value_.get();
-  }
-  decltype(auto) path() const
-    requires requires(const V& v) { v.path(); }
-  {
-    return value_.path();
-  }
-  decltype(auto) shared() const
-    requires requires(const V& v) { v.shared(); }
-  {
-    return value_.shared();
-  }
+  auto get() const requires requires(const V& v) { v.get(); }
+  { return value_.get(); }
+  decltype(auto) path() const requires requires(const V& v) { v.path(); }
+  { return value_.path(); }
+  decltype(auto) shared() const requires requires(const V& v) { v.shared(); }
+  { return value_.shared(); }
   friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
 
  private:
@@ -547,6 +533,30 @@ class ParticleEmitter : public Renderer {
   bool playing_ = false;
   float playTime_ = 0;
   float rateCarry_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Moves its object with a camera by `factor` of the camera's travel: 0 stays in the world, 1 moves
+// with the camera, values between scroll slower than the street (far backgrounds). The object
+// stands where the scene puts it while the camera is where it was when this component started.
+// It follows on the physics tick, where cameras move, so its picture is smoothed with theirs;
+// created after the camera (later in the scene), it follows the camera's step of the same tick.
+class Parallax : public Component {
+ public:
+  Vec2 factor{0.5f, 0};
+  Ref<Transform> camera;  // none: the main camera
+
+  static void describe(TypeBuilder<Parallax>& t);
+
+ protected:
+  void onStart() override;
+  void physicsTick() override;
+
+ private:
+  Transform* followed() const;
+  bool anchored_ = false;
+  Vec3 home_{0, 0, 0};
+  Vec3 cameraHome_{0, 0, 0};
 };
 
 }  // namespace tarvok

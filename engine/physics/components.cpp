@@ -214,3 +214,22 @@ void setGravity(Vec2 g) {
 }
 
 }  // namespace tarvok
+
+namespace tarvok {
+
+void ContactCall::describe(TypeBuilder<ContactCall>& t) {
+  TARVOK_FIELDS(t, tag, method, once);
+  TARVOK_STATE(t, done);
+}
+
+void ContactCall::onTriggerEnter(Collider& other) {
+  if ((once && done) || method.empty() || !other.object().compareTag(tag)) return;
+  for (const auto& c : other.object().components()) {
+    if (c->callMethod(method)) {
+      done = true;
+      return;
+    }
+  }
+}
+
+}  // namespace tarvok

@@ -12,8 +12,8 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer_index.h"
 #include "platform/image_effect.h"
-#include "platform/ui.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace tarvok {
 
@@ -498,6 +498,40 @@ void ClipPlayer::advance(float dt) {
 void ClipPlayer::describe(TypeBuilder<ClipPlayer>& t) {
   TARVOK_FIELDS(t, clips, defaultClip, speed, playOnCreate, updateMode);
   t.property<bool>("playing", [](const ClipPlayer& p) { return p.isPlaying(); });
+}
+
+}  // namespace tarvok
+
+// --- parallax -------------------------------------------------------------------------------
+
+namespace tarvok {
+
+void Parallax::describe(TypeBuilder<Parallax>& t) { TARVOK_FIELDS(t, factor, camera); }
+
+Transform* Parallax::followed() const {
+  if (camera) return camera.get();
+  Camera* main = Camera::main();
+  return main ? &main->transform() : nullptr;
+}
+
+void Parallax::onStart() {
+  Transform* cam = followed();
+  if (!cam) return;
+  home_ = transform().position();
+  cameraHome_ = cam->position();
+  anchored_ = true;
+}
+
+void Parallax::physicsTick() {
+  Transform* cam = followed();
+  if (!cam) return;
+  if (!anchored_) {
+    onStart();
+    return;
+  }
+  const Vec3 travel = cam->position() - cameraHome_;
+  const Vec3 target{home_.x + travel.x * factor.x, home_.y + travel.y * factor.y, home_.z};
+  if (target != transform().position()) transform().setPosition(target);
 }
 
 }  // namespace tarvok

@@ -197,7 +197,7 @@ TEST_F(WorldMap, AnUnlockedMarkerLoadsItsSceneBehindABlackFade) {
   seconds(0.5f);
   EXPECT_EQ(rt_->activeScene().name(), "Menu");
   seconds(0.7f);
-  EXPECT_EQ(rt_->activeScene().name(), "TestStreet");
+  EXPECT_EQ(rt_->activeScene().name(), "Level1");
   EXPECT_EQ(levels().currentLevel, 0);
   seconds(3);
 

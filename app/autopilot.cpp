@@ -1,0 +1,266 @@
+#include "app/autopilot.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/names.h"
+#include "engine/host/runtime.h"
+#include "platform/application.h"
+#include "platform/host.h"
+#include "platform/physics.h"
+#include "props/take_gun.h"
+
+namespace tarvok::runner {
+
+namespace {
+
+constexpr const char* kHeroTag = "Player";
+constexpr const char* kMove = "Move Horizontal";
+constexpr const char* kJump = "Jump";
+constexpr const char* kSubmit = "UISubmit";
+constexpr const char* kAttack = "TouchSubmit";  // the attack button of the touch registry
+
+constexpr long kSubmitPeriod = 40;  // frames between two confirmations of a dialogue or popup
+constexpr long kScreenWait = 60;    // frames the bot looks at a win or lose screen
+constexpr long kMapWait = 90;       // frames on the world map before the run ends
+constexpr float kChest = 0.45f;     // the height of the bot's look for enemies, above the feet
+constexpr float kPunchReach = 0.75f;
+constexpr float kShotRange = 6.5f;
+constexpr float kBehind = 2.2f;    // an enemy this close behind is turned to
+constexpr long kStuckFrames = 45;  // no progress for this long: jump
+
+bool onScreen(const char* name) {
+  SceneObject* o = findObject(name);
+  return o && o->activeInHierarchy();
+}
+
+}  // namespace
+
+std::string scriptLine(const ScriptEvent& e) {
+  const auto quoted = [](const std::string& s) { return s.find(' ') == std::string::npos ? s : "\"" + s + "\""; };
+  switch (e.kind) {
+    case ScriptEvent::Kind::Axis:
+      return fmt::format("{} axis {} {}", e.frame, quoted(e.name), e.value);
+    case ScriptEvent::Kind::TouchAxis:
+      return fmt::format("{} touch-axis {} {}", e.frame, quoted(e.name), e.value);
+    case ScriptEvent::Kind::Button:
+      return fmt::format("{} button {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
+    case ScriptEvent::Kind::TouchButton:
+      return fmt::format("{} touch-button {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
+    case ScriptEvent::Kind::Key:
+      return fmt::format("{} key {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
+    case ScriptEvent::Kind::TimeScale:
+      return fmt::format("{} time-scale {}", e.frame, e.value);
+    case ScriptEvent::Kind::FocusLost:
+      return fmt::format("{} focus-lost", e.frame);
+    case ScriptEvent::Kind::Quit:
+      return fmt::format("{} quit", e.frame);
+    case ScriptEvent::Kind::Pointer:
+    case ScriptEvent::Kind::Finger:
+      break;  // the bot does not touch the screen
+  }
+  return fmt::format("# {}: an event the bot does not make", e.frame);
+}
+
+Autopilot::Autopilot(std::uint64_t seed) : rng_(seed) {}
+
+void Autopilot::button(long frame, const char* action, bool down, std::vector<ScriptEvent>& out) {
+  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](const auto& b) { return b.first == action; });
+  if (it == buttons_.end()) it = buttons_.insert(buttons_.end(), {action, false});
+  if (it->second == down) return;
+  it->second = down;
+  ScriptEvent e;
+  e.frame = frame;
+  e.kind = ScriptEvent::Kind::Button;
+  e.name = action;
+  e.down = down;
+  out.push_back(std::move(e));
+}
+
+void Autopilot::touchButton(long frame, const char* name, bool down, std::vector<ScriptEvent>& out) {
+  auto it = std::find_if(touchButtons_.begin(), touchButtons_.end(), [&](const auto& b) { return b.first == name; });
+  if (it == touchButtons_.end()) it = touchButtons_.insert(touchButtons_.end(), {name, false});
+  if (it->second == down) return;
+  it->second = down;
+  ScriptEvent e;
+  e.frame = frame;
+  e.kind = ScriptEvent::Kind::TouchButton;
+  e.name = name;
+  e.down = down;
+  out.push_back(std::move(e));
+}
+
+void Autopilot::axis(long frame, const char* action, float value, std::vector<ScriptEvent>& out) {
+  auto it = std::find_if(axes_.begin(), axes_.end(), [&](const auto& a) { return a.first == action; });
+  if (it == axes_.end()) it = axes_.insert(axes_.end(), {action, 0.f});
+  if (it->second == value) return;
+  it->second = value;
+  ScriptEvent e;
+  e.frame = frame;
+  e.kind = ScriptEvent::Kind::Axis;
+  e.name = action;
+  e.value = value;
+  out.push_back(std::move(e));
+}
+
+// A press of one frame: down now, up on the next frame.
+void Autopilot::tap(long frame, const char* action, std::vector<ScriptEvent>& out) {
+  if (std::find(tapped_.begin(), tapped_.end(), action) != tapped_.end()) return;
+  if (std::string_view(action) == kAttack)
+    touchButton(frame, action, true, out);
+  else
+    button(frame, action, true, out);
+  tapped_.push_back(action);
+}
+
+void Autopilot::releaseTaps(long frame, std::vector<ScriptEvent>& out) {
+  for (const std::string& name : tapped_) {
+    if (name == kAttack)
+      touchButton(frame, name.c_str(), false, out);
+    else if (name != kJump || frame >= jumpHeldUntil_)
+      button(frame, name.c_str(), false, out);
+  }
+  std::erase_if(tapped_, [&](const std::string& n) { return n != kJump || frame >= jumpHeldUntil_; });
+}
+
+std::vector<ScriptEvent> Autopilot::decide(long frame, engine::Runtime& runtime) {
+  std::vector<ScriptEvent> out;
+  if (finished_) return out;
+  releaseTaps(frame, out);
+  const std::string& scene = runtime.activeScene().name();
+  if (scene != scene_) {
+    scene_ = scene;
+    sceneFrames_ = 0;
+    screenFrames_ = 0;
+    nextSubmit_ = frame + kSubmitPeriod;
+    bestX_ = -1e9f;
+    bestFrame_ = frame;
+    armed_ = false;
+    guns_.clear();
+  }
+  ++sceneFrames_;
+  if (firstFrame_) {
+    firstFrame_ = false;
+    startedInFrontEnd_ = findWithTag(kHeroTag) == nullptr;
+  }
+  if (findWithTag(kHeroTag) && stage_ != Stage::Leaving) {
+    stage_ = Stage::Level;
+    play(frame, runtime, out);
+  } else if (stage_ == Stage::Leaving || stage_ == Stage::BackOnMap) {
+    // Back in the front end after a level: the map opens by itself; look at it, then stop.
+    axis(frame, kMove, 0, out);
+    stage_ = Stage::BackOnMap;
+    doing_ = "back on the world map";
+    if (sceneFrames_ >= kMapWait) finished_ = true;
+  } else {
+    menus(frame, out);
+  }
+  return out;
+}
+
+void Autopilot::menus(long frame, std::vector<ScriptEvent>& out) {
+  doing_ = "in the front end";
+  // Through the title, the first screen and the world map: the focused button each time (the
+  // map focuses its first level).
+  if (frame >= nextSubmit_) {
+    tap(frame, kSubmit, out);
+    nextSubmit_ = frame + kSubmitPeriod;
+  }
+}
+
+void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<ScriptEvent>& out) {
+  (void)runtime;
+  const bool won = onScreen("WinScreen"), lost = onScreen("LoseScreen");
+  if (won || lost) {
+    doing_ = won ? "on the win screen" : "on the lose screen";
+    axis(frame, kMove, 0, out);
+    touchButton(frame, kAttack, false, out);
+    if (++screenFrames_ < kScreenWait) return;
+    if (won && startedInFrontEnd_) {
+      tap(frame, kSubmit, out);  // its first button leads back to the world map
+      stage_ = Stage::Leaving;
+    } else {
+      finished_ = true;
+    }
+    return;
+  }
+  doing_ = "playing " + scene_;
+  SceneObject* hero = findWithTag(kHeroTag);
+  const Vec3 p = hero->transform().position();
+
+  // Dialogues, the new-level popup and the like wait for a confirmation; in play it does nothing.
+  if (frame >= nextSubmit_) {
+    tap(frame, kSubmit, out);
+    nextSubmit_ = frame + kSubmitPeriod + static_cast<long>(rng_() % 7);
+  }
+
+  // The gun: the bot notes where pickups lie and takes itself as armed once one it stood by is gone.
+  if (frame % 10 == 0) {
+    std::vector<Vec3> now;
+    for (TakeGun* g : findAllComponents<TakeGun>()) now.push_back(g->transform().position());
+    for (const Vec3& was : guns_) {
+      const bool still =
+          std::any_of(now.begin(), now.end(), [&](const Vec3& g) { return glm::distance(g, was) < 0.1f; });
+      if (!still && std::fabs(was.x - p.x) < 2.f) armed_ = true;
+    }
+    guns_ = std::move(now);
+  }
+
+  const LayerMask floorMask = LayerMask().add(Layers::Floor.id());
+  const LayerMask enemyMask = LayerMask().add(Layers::Enemy.id());
+  const Vec2 chest{p.x, p.y + kChest};
+  const RaycastHit ahead = raycast(chest, {1, 0}, kShotRange, enemyMask);
+  const RaycastHit behind = raycast(chest, {-1, 0}, kBehind, enemyMask);
+  const bool grounded = static_cast<bool>(raycast({p.x, p.y + 0.05f}, {0, -1}, 0.15f, floorMask));
+
+  if (p.x > bestX_ + 0.05f) {
+    bestX_ = p.x;
+    bestFrame_ = frame;
+  }
+
+  float move = 1;
+  bool attack = false;
+  if (behind && behind.distance < kBehind && (!ahead || ahead.distance > behind.distance)) {
+    // Turn to an enemy at his back and fight it.
+    turnUntil_ = std::max(turnUntil_, frame + 6);
+  }
+  if (frame < turnUntil_) {
+    const RaycastHit back = raycast(chest, {-1, 0}, kBehind, enemyMask);
+    move = back && back.distance < kPunchReach ? 0 : -1;
+    if (frame + 1 == turnUntil_ || (back && back.distance < kPunchReach)) attack = true;
+    if (back && back.distance < kBehind) turnUntil_ = frame + 6;
+    bestFrame_ = frame;  // fighting is not being stuck
+  } else if (ahead && ahead.distance < kPunchReach) {
+    move = 0;
+    attack = true;
+    bestFrame_ = frame;
+  } else if (ahead && armed_) {
+    move = ahead.distance > 3.f ? 1 : 0;
+    attack = true;
+    bestFrame_ = frame;
+  } else if (ahead && ahead.distance < 1.6f) {
+    move = 0;  // unarmed: let it come into reach
+    bestFrame_ = frame;
+  }
+  axis(frame, kMove, move, out);
+
+  if (attack && frame >= nextAttack_) {
+    tap(frame, kAttack, out);
+    nextAttack_ = frame + (armed_ && !(ahead && ahead.distance < kPunchReach) ? 12 : 34);
+  }
+
+  if (grounded && move > 0 && frame >= jumpHeldUntil_) {
+    const bool gapAhead = !raycast({p.x + 0.55f, p.y + 0.5f}, {0, -1}, 2.6f, floorMask);
+    const bool wallAhead = static_cast<bool>(raycast({p.x, p.y + 0.15f}, {1, 0}, 0.6f, floorMask));
+    const bool stuck = frame - bestFrame_ > kStuckFrames;
+    if (gapAhead || wallAhead || stuck) {
+      tap(frame, kJump, out);
+      jumpHeldUntil_ = frame + 8;
+      if (stuck) bestFrame_ = frame;
+    }
+  }
+}
+
+}  // namespace tarvok::runner
