@@ -46,12 +46,9 @@ bool parseFloat(const std::string& s, float& v) {
 }
 
 bool parseUpDown(const std::string& s, bool& down) {
-  if (s == "down")
-    down = true;
-  else if (s == "up")
-    down = false;
-  else
-    return false;
+  if (s == "down") down = true;
+  else if (s == "up") down = false;
+  else return false;
   return true;
 }
 
@@ -68,8 +65,7 @@ std::optional<InputScript> InputScript::load(const std::filesystem::path& file, 
   return parse(text.str(), file.string(), error);
 }
 
-std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName,
-                                              std::string& error) {
+std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName, std::string& error) {
   InputScript script;
   std::istringstream lines(text);
   std::string line;
@@ -123,14 +119,10 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
         return std::nullopt;
       e.kind = finger ? ScriptEvent::Kind::Finger : ScriptEvent::Kind::Pointer;
       const std::string& what = words[2];
-      if (what == "down")
-        e.pointer = engine::PointerEvent::Kind::Down;
-      else if (what == "move")
-        e.pointer = engine::PointerEvent::Kind::Move;
-      else if (what == "up")
-        e.pointer = engine::PointerEvent::Kind::Up;
-      else
-        return fail("expected down, move or up, got \"" + what + "\"");
+      if (what == "down") e.pointer = engine::PointerEvent::Kind::Down;
+      else if (what == "move") e.pointer = engine::PointerEvent::Kind::Move;
+      else if (what == "up") e.pointer = engine::PointerEvent::Kind::Up;
+      else return fail("expected down, move or up, got \"" + what + "\"");
       const std::size_t at = finger ? 4 : 3;
       if (finger) {
         const std::string& id = words[3];
@@ -202,37 +194,21 @@ bool InputScript::apply(long frame, engine::InputState& input, std::optional<flo
 
 bool InputScript::applyEvent(const ScriptEvent& e, engine::InputState& input, std::optional<float>& timeScale) {
   switch (e.kind) {
-    case ScriptEvent::Kind::Finger:
-      break;  // delivered by the backend
-    case ScriptEvent::Kind::Axis:
-      input.actionAxes[e.name] = e.value;
-      break;
-    case ScriptEvent::Kind::TouchAxis:
-      input.touchAxes[e.name] = e.value;
-      break;
-    case ScriptEvent::Kind::Button:
-      engine::InputState::press(input.actionButtons[e.name], e.down);
-      break;
-    case ScriptEvent::Kind::TouchButton:
-      engine::InputState::press(input.touchButtons[e.name], e.down);
-      break;
-    case ScriptEvent::Kind::Key:
-      engine::InputState::press(input.keys[e.name], e.down);
-      break;
+    case ScriptEvent::Kind::Finger: break;  // delivered by the backend
+    case ScriptEvent::Kind::Axis: input.actionAxes[e.name] = e.value; break;
+    case ScriptEvent::Kind::TouchAxis: input.touchAxes[e.name] = e.value; break;
+    case ScriptEvent::Kind::Button: engine::InputState::press(input.actionButtons[e.name], e.down); break;
+    case ScriptEvent::Kind::TouchButton: engine::InputState::press(input.touchButtons[e.name], e.down); break;
+    case ScriptEvent::Kind::Key: engine::InputState::press(input.keys[e.name], e.down); break;
     case ScriptEvent::Kind::Pointer:
       input.pointerEvents.push_back({e.pointer, e.position});
       input.pointerPosition = e.position;
       if (e.pointer == engine::PointerEvent::Kind::Down) input.pointerHeld = true;
       if (e.pointer == engine::PointerEvent::Kind::Up) input.pointerHeld = false;
       break;
-    case ScriptEvent::Kind::TimeScale:
-      timeScale = e.value;
-      break;
-    case ScriptEvent::Kind::Quit:
-      return true;
-    case ScriptEvent::Kind::FocusLost:
-      input.focusLost = true;
-      break;
+    case ScriptEvent::Kind::TimeScale: timeScale = e.value; break;
+    case ScriptEvent::Kind::Quit: return true;
+    case ScriptEvent::Kind::FocusLost: input.focusLost = true; break;
   }
   return false;
 }

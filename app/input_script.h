@@ -18,11 +18,11 @@ struct ScriptEvent {
   enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, TimeScale, FocusLost, Quit };
   long frame = 1;  // frames count from 1
   Kind kind = Kind::Quit;
-  std::string name;                                                       // action, registry name or key
-  float value = 0;                                                        // axis value, time scale
-  bool down = false;                                                      // button, key
+  std::string name;        // action, registry name or key
+  float value = 0;         // axis value, time scale
+  bool down = false;       // button, key
   engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
-  long finger = 0;                                                        // finger
+  long finger = 0;                                                         // finger
   Vec2 position{0, 0};
   int line = 0;
 };

@@ -1,6 +1,5 @@
 // tarvok: runs the game in a window, or headless for tests, bots and tooling.
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "app/autopilot.h"
 #include "app/input_script.h"
 #include "app/window.h"
 #include "core/game_types.h"
 #include "engine/backend/headless/headless_backend.h"
-#include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
 #include "engine/setup.h"
+#include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -141,10 +142,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
   cli.add_option("--screenshot-frame", cl.screenshotFrame, "Frame to save with --screenshot (default 1)")
       ->check(CLI::PositiveNumber);
-  auto* pilot =
-      cli.add_flag("--autopilot", cl.autopilot,
-                   "A bot plays through the player's inputs: into the focused level, to its win or lose screen "
-                   "(docs/autopilot.md)");
+  auto* pilot = cli.add_flag("--autopilot", cl.autopilot,
+                             "A bot plays through the player's inputs: into the focused level, to its win or lose "
+                             "screen (docs/autopilot.md)");
   cli.add_option("--record", cl.record, "With --autopilot: write the bot's inputs to this file as an input script");
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
@@ -188,9 +188,8 @@ int main(int argc, char** argv) {
       return say(kExitUsage, error);
   }
 
-  const fs::path dataDir =
-      !cl.dataDir.empty() ? fs::path(cl.dataDir)
-                          : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
+  const fs::path dataDir = !cl.dataDir.empty() ? fs::path(cl.dataDir)
+                                               : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
   {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -285,8 +284,7 @@ int main(int argc, char** argv) {
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {
-    return say(kExitUsage,
-               e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
+    return say(kExitUsage, e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
   } catch (const std::exception& e) {
     return say(kExitFailure, std::string("stopped by an internal error: ") + e.what());
   }

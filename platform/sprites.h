@@ -227,18 +227,32 @@ class CoverField : public CoverValue<V> {
       return &value_;
     }
   }
-  decltype(auto) operator*() const requires requires(const V& v) { *v; }
-  { return *value_; }
-  explicit operator bool() const requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>) {
+  decltype(auto) operator*() const
+    requires requires(const V& v) { *v; }
+  {
+    return *value_;
+  }
+  explicit operator bool() const
+    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
+  {
     return static_cast<bool>(value_);
   }
   // What a sprite reference offers.
-  auto get() const requires requires(const V& v) { v.get(); }
-  { return value_.get(); }
-  decltype(auto) path() const requires requires(const V& v) { v.path(); }
-  { return value_.path(); }
-  decltype(auto) shared() const requires requires(const V& v) { v.shared(); }
-  { return value_.shared(); }
+  auto get() const
+    requires requires(const V& v) { v.get(); }
+  {
+    return value_.get();
+  }
+  decltype(auto) path() const
+    requires requires(const V& v) { v.path(); }
+  {
+    return value_.path();
+  }
+  decltype(auto) shared() const
+    requires requires(const V& v) { v.shared(); }
+  {
+    return value_.shared();
+  }
   friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
 
  private:
