@@ -145,13 +145,16 @@ std::vector<ScriptEvent> Autopilot::decide(long frame, engine::Runtime& runtime)
     firstFrame_ = false;
     startedInFrontEnd_ = findWithTag(kHeroTag) == nullptr;
   }
-  if (findWithTag(kHeroTag) && stage_ != Stage::Leaving) {
+  if ((stage_ == Stage::FrontEnd || stage_ == Stage::Level) && findWithTag(kHeroTag)) {
     stage_ = Stage::Level;
     play(frame, runtime, out);
-  } else if (stage_ == Stage::Leaving || stage_ == Stage::BackOnMap) {
-    // Back in the front end after a level: the map opens by itself; look at it, then stop.
+  } else if (stage_ == Stage::Leaving) {
+    // The win screen's button fades the level out; the front end loads after it.
     axis(frame, kMove, 0, out);
-    stage_ = Stage::BackOnMap;
+    doing_ = "leaving the level";
+    if (scene != leftScene_) stage_ = Stage::BackOnMap;
+  } else if (stage_ == Stage::BackOnMap) {
+    // Back in the front end after a level: the map opens by itself; look at it, then stop.
     doing_ = "back on the world map";
     if (sceneFrames_ >= kMapWait) finished_ = true;
   } else {
@@ -181,6 +184,7 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<ScriptEve
     if (won && startedInFrontEnd_) {
       tap(frame, kSubmit, out);  // its first button leads back to the world map
       stage_ = Stage::Leaving;
+      leftScene_ = scene_;
     } else {
       finished_ = true;
     }

@@ -51,6 +51,7 @@ class Autopilot {
   bool finished_ = false;
   std::string doing_ = "starting";
   std::string scene_;
+  std::string leftScene_;  // the level the bot is leaving
   long sceneFrames_ = 0;   // frames since the scene was loaded
   long screenFrames_ = 0;  // frames the win or lose screen has been up
   long nextSubmit_ = 0;    // the next frame the bot confirms what the screen asks
