@@ -38,75 +38,67 @@ bool onScreen(const char* name) {
 
 }  // namespace
 
-std::string scriptLine(const ScriptEvent& e) {
-  const auto quoted = [](const std::string& s) { return s.find(' ') == std::string::npos ? s : "\"" + s + "\""; };
-  switch (e.kind) {
-    case ScriptEvent::Kind::Axis:
-      return fmt::format("{} axis {} {}", e.frame, quoted(e.name), e.value);
-    case ScriptEvent::Kind::TouchAxis:
-      return fmt::format("{} touch-axis {} {}", e.frame, quoted(e.name), e.value);
-    case ScriptEvent::Kind::Button:
-      return fmt::format("{} button {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
-    case ScriptEvent::Kind::TouchButton:
-      return fmt::format("{} touch-button {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
-    case ScriptEvent::Kind::Key:
-      return fmt::format("{} key {} {}", e.frame, quoted(e.name), e.down ? "down" : "up");
-    case ScriptEvent::Kind::TimeScale:
-      return fmt::format("{} time-scale {}", e.frame, e.value);
-    case ScriptEvent::Kind::FocusLost:
-      return fmt::format("{} focus-lost", e.frame);
-    case ScriptEvent::Kind::Quit:
-      return fmt::format("{} quit", e.frame);
-    case ScriptEvent::Kind::Pointer:
-    case ScriptEvent::Kind::Finger:
-      break;  // the bot does not touch the screen
+void PilotInput::apply(engine::InputState& input) const {
+  switch (kind) {
+    case Kind::Axis: input.actionAxes[name] = value; break;
+    case Kind::Button: engine::InputState::press(input.actionButtons[name], down); break;
+    case Kind::TouchButton: engine::InputState::press(input.touchButtons[name], down); break;
   }
-  return fmt::format("# {}: an event the bot does not make", e.frame);
+}
+
+std::string PilotInput::scriptLine() const {
+  const std::string quoted = name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+  switch (kind) {
+    case Kind::Axis: return fmt::format("{} axis {} {}", frame, quoted, value);
+    case Kind::Button: return fmt::format("{} button {} {}", frame, quoted, down ? "down" : "up");
+    case Kind::TouchButton: return fmt::format("{} touch-button {} {}", frame, quoted, down ? "down" : "up");
+  }
+  return {};
 }
 
 Autopilot::Autopilot(std::uint64_t seed) : rng_(seed) {}
 
-void Autopilot::button(long frame, const char* action, bool down, std::vector<ScriptEvent>& out) {
+void Autopilot::button(long frame, const char* action, bool down, std::vector<PilotInput>& out) {
   auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](const auto& b) { return b.first == action; });
   if (it == buttons_.end()) it = buttons_.insert(buttons_.end(), {action, false});
   if (it->second == down) return;
   it->second = down;
-  ScriptEvent e;
+  PilotInput e;
   e.frame = frame;
-  e.kind = ScriptEvent::Kind::Button;
+  e.kind = PilotInput::Kind::Button;
   e.name = action;
   e.down = down;
   out.push_back(std::move(e));
 }
 
-void Autopilot::touchButton(long frame, const char* name, bool down, std::vector<ScriptEvent>& out) {
+void Autopilot::touchButton(long frame, const char* name, bool down, std::vector<PilotInput>& out) {
   auto it = std::find_if(touchButtons_.begin(), touchButtons_.end(), [&](const auto& b) { return b.first == name; });
   if (it == touchButtons_.end()) it = touchButtons_.insert(touchButtons_.end(), {name, false});
   if (it->second == down) return;
   it->second = down;
-  ScriptEvent e;
+  PilotInput e;
   e.frame = frame;
-  e.kind = ScriptEvent::Kind::TouchButton;
+  e.kind = PilotInput::Kind::TouchButton;
   e.name = name;
   e.down = down;
   out.push_back(std::move(e));
 }
 
-void Autopilot::axis(long frame, const char* action, float value, std::vector<ScriptEvent>& out) {
+void Autopilot::axis(long frame, const char* action, float value, std::vector<PilotInput>& out) {
   auto it = std::find_if(axes_.begin(), axes_.end(), [&](const auto& a) { return a.first == action; });
   if (it == axes_.end()) it = axes_.insert(axes_.end(), {action, 0.f});
   if (it->second == value) return;
   it->second = value;
-  ScriptEvent e;
+  PilotInput e;
   e.frame = frame;
-  e.kind = ScriptEvent::Kind::Axis;
+  e.kind = PilotInput::Kind::Axis;
   e.name = action;
   e.value = value;
   out.push_back(std::move(e));
 }
 
 // A press of one frame: down now, up on the next frame.
-void Autopilot::tap(long frame, const char* action, std::vector<ScriptEvent>& out) {
+void Autopilot::tap(long frame, const char* action, std::vector<PilotInput>& out) {
   if (std::find(tapped_.begin(), tapped_.end(), action) != tapped_.end()) return;
   if (std::string_view(action) == kAttack)
     touchButton(frame, action, true, out);
@@ -115,7 +107,7 @@ void Autopilot::tap(long frame, const char* action, std::vector<ScriptEvent>& ou
   tapped_.push_back(action);
 }
 
-void Autopilot::releaseTaps(long frame, std::vector<ScriptEvent>& out) {
+void Autopilot::releaseTaps(long frame, std::vector<PilotInput>& out) {
   for (const std::string& name : tapped_) {
     if (name == kAttack)
       touchButton(frame, name.c_str(), false, out);
@@ -125,8 +117,8 @@ void Autopilot::releaseTaps(long frame, std::vector<ScriptEvent>& out) {
   std::erase_if(tapped_, [&](const std::string& n) { return n != kJump || frame >= jumpHeldUntil_; });
 }
 
-std::vector<ScriptEvent> Autopilot::decide(long frame, engine::Runtime& runtime) {
-  std::vector<ScriptEvent> out;
+std::vector<PilotInput> Autopilot::decide(long frame, engine::Runtime& runtime) {
+  std::vector<PilotInput> out;
   if (finished_) return out;
   releaseTaps(frame, out);
   const std::string& scene = runtime.activeScene().name();
@@ -163,7 +155,7 @@ std::vector<ScriptEvent> Autopilot::decide(long frame, engine::Runtime& runtime)
   return out;
 }
 
-void Autopilot::menus(long frame, std::vector<ScriptEvent>& out) {
+void Autopilot::menus(long frame, std::vector<PilotInput>& out) {
   doing_ = "in the front end";
   // Through the title, the first screen and the world map: the focused button each time (the
   // map focuses its first level).
@@ -173,7 +165,7 @@ void Autopilot::menus(long frame, std::vector<ScriptEvent>& out) {
   }
 }
 
-void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<ScriptEvent>& out) {
+void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInput>& out) {
   (void)runtime;
   const bool won = onScreen("WinScreen"), lost = onScreen("LoseScreen");
   if (won || lost) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
+#include "engine/input/input_state.h"
 #include "platform/math.h"
 
 namespace tarvok::engine {
@@ -22,12 +22,26 @@ class Runtime;
 
 namespace tarvok::runner {
 
+// One input the bot gives before a frame runs: what a line of an input script gives.
+struct PilotInput {
+  enum class Kind { Axis, Button, TouchButton };
+  long frame = 1;
+  Kind kind = Kind::Button;
+  std::string name;  // an input player's action, or a touch registry button
+  float value = 0;   // an axis
+  bool down = false;  // a button
+  // Sets it as the script's line does: an axis until changed, a button pressed or released.
+  void apply(engine::InputState& input) const;
+  // The line of an input script ("12 button Jump down").
+  std::string scriptLine() const;
+};
+
 class Autopilot {
  public:
   explicit Autopilot(std::uint64_t seed);
 
   // This frame's input, worked out before the frame runs. The events carry `frame`.
-  std::vector<ScriptEvent> decide(long frame, engine::Runtime& runtime);
+  std::vector<PilotInput> decide(long frame, engine::Runtime& runtime);
   // The bot has nothing left to do: the run ends after this frame.
   bool finished() const { return finished_; }
   // What the bot is doing, for the log: "playing Level1", "on the win screen", ...
@@ -35,14 +49,14 @@ class Autopilot {
 
  private:
   enum class Stage { FrontEnd, Level, Leaving, BackOnMap };
-  void menus(long frame, std::vector<ScriptEvent>& out);
-  void play(long frame, engine::Runtime& runtime, std::vector<ScriptEvent>& out);
+  void menus(long frame, std::vector<PilotInput>& out);
+  void play(long frame, engine::Runtime& runtime, std::vector<PilotInput>& out);
   // Presses (or releases) a button, an axis, a touch button: an event only when it changes.
-  void button(long frame, const char* action, bool down, std::vector<ScriptEvent>& out);
-  void touchButton(long frame, const char* name, bool down, std::vector<ScriptEvent>& out);
-  void axis(long frame, const char* action, float value, std::vector<ScriptEvent>& out);
-  void tap(long frame, const char* action, std::vector<ScriptEvent>& out);
-  void releaseTaps(long frame, std::vector<ScriptEvent>& out);
+  void button(long frame, const char* action, bool down, std::vector<PilotInput>& out);
+  void touchButton(long frame, const char* name, bool down, std::vector<PilotInput>& out);
+  void axis(long frame, const char* action, float value, std::vector<PilotInput>& out);
+  void tap(long frame, const char* action, std::vector<PilotInput>& out);
+  void releaseTaps(long frame, std::vector<PilotInput>& out);
 
   std::mt19937_64 rng_;
   Stage stage_ = Stage::FrontEnd;
@@ -68,8 +82,5 @@ class Autopilot {
   std::vector<std::pair<std::string, bool>> buttons_, touchButtons_;
   std::vector<std::string> tapped_;  // pressed last frame, released this one
 };
-
-// One event as a line of an input script ("12 button Jump down"), without the newline.
-std::string scriptLine(const ScriptEvent& e);
 
 }  // namespace tarvok::runner
