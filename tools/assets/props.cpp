@@ -131,6 +131,18 @@ Look citizenLook(int i) {
   return l;
 }
 
+// Halves the alpha of every other pixel along a shape's edge (an ordered dither).
+void softenRim(Image& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const Rgba c = img.get(x, y);
+      if (c.a == 0) continue;
+      const bool rim = x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1 || img.get(x - 1, y).a == 0 ||
+                       img.get(x + 1, y).a == 0 || img.get(x, y - 1).a == 0 || img.get(x, y + 1).a == 0;
+      if (rim && bayer(x, y) > 0.5f) img.set(x, y, withAlpha(c, uint8_t(c.a / 2)));
+    }
+}
+
 Frames puffs(int n, int size, Rgba c, float spread, const std::string& seed, int count) {
   Frames f;
   Rng rng(seed);
@@ -147,7 +159,9 @@ Frames puffs(int n, int size, Rgba c, float spread, const std::string& seed, int
       fillCircle(img, cx - rad * 0.3f, cy - rad * 0.3f, rad * 0.5f,
                  withAlpha(shade(c, 1.2f), uint8_t(255 * (1 - t * 0.6f))));
     }
-    outline(img, withAlpha(shade(c, 0.45f), uint8_t(255 * (1 - t * 0.5f))));
+    // A faint, broken rim: the puffs read soft, not as flat discs with a hard outline.
+    outline(img, withAlpha(shade(c, 0.5f), uint8_t(150 * (1 - t * 0.5f))));
+    softenRim(img);
     f.push_back(img);
   }
   return f;
@@ -401,14 +415,7 @@ void makeEffects(Output& out) {
     for (const auto& l : lumps) fillCircle(p, l[0] - 0.7f, l[1] - 1.f, l[2] * 0.7f, dust);
     fillCircle(p, 6.5f, 5.f, 2.f, shade(dust, 1.15f));
     outline(p, withAlpha(shade(dust, 0.55f), 150));
-    for (int y = 0; y < p.height(); ++y)
-      for (int x = 0; x < p.width(); ++x) {
-        const Rgba c = p.get(x, y);
-        const bool rim = c.a > 0 && (x == 0 || y == 0 || x == p.width() - 1 || y == p.height() - 1 ||
-                                     p.get(x - 1, y).a == 0 || p.get(x + 1, y).a == 0 || p.get(x, y - 1).a == 0 ||
-                                     p.get(x, y + 1).a == 0);
-        if (rim && bayer(x, y) > 0.5f) p.set(x, y, withAlpha(c, uint8_t(c.a / 2)));
-      }
+    softenRim(p);
     a.add("dust_particle", p, 0.5f, 0.5f);
     Image s(8, 8);
     fillRect(s, 3, 0, 2, 8, hex(0xfff080)), fillRect(s, 0, 3, 8, 2, hex(0xfff080)),
