@@ -230,7 +230,7 @@ TEST_F(Spawners, TwoZonesInARowEachHoldTheCameraAndAnEmptyOneLetsItGoToo) {
   load({floor("Ground", -20, 60), hero(-5), followCamera(), spawner("Z1", 20, 0.39f, R"("spawnTime": 1)", false),
         zone("First", 0, 2, R"("Z1")"), zone("Second", 10, 1, "")},
        40);
-  EXPECT_TRUE(log.contains("lists no spawners")) << "the empty zone is reported";
+  EXPECT_TRUE(log.contains("\"Second\" lists no spawners")) << "the empty zone is reported";
   EXPECT_FALSE(log.contains("\"First\" lists no spawners"));
   frames(2);
   hero()->transform().setPosition({0, 0, 0});
@@ -262,6 +262,34 @@ TEST_F(Spawners, ADestroyerAreaRemovesASpawnerWithTheEnemyItHoldsAndNoPoints) {
   EXPECT_EQ(hero()->score->value, 0);
   launch();  // a signal after the spawner has gone reaches nothing
   frames(2);
+}
+
+TEST_F(Spawners, APeriodThatTheDelayedCallsCannotRepeatIsRefusedWithTheSceneLoaded) {
+  struct Case {
+    const char* what;
+    std::string object;
+    const char* message;
+  } const cases[] = {
+      {"a spawner by time every 0 s", spawner("S", 0, 0, R"("spawnByTime": true, "spawnTime": 0)"),
+       "a spawnTime of at least 1 second for a spawner that spawns by time, not 0"},
+      {"a drone dropping every 0 s",
+       R"({"template": "templates/lakitu", "name": "D", "components": [{"type": "Lakitu", "fields": {"atackRateTime": 0}}]})",
+       "an atackRateTime above 0 seconds"},
+  };
+  load({hero(0)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file =
+        rt_.dir().write("scenes/bad.json", R"({"objects": [{"id": "hero", "name": "Hero"}, )" + c.object + "]}");
+    const auto error = rt_->loadSceneFileNow(file);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    EXPECT_TRUE(findObject("Hero")) << "the running scene stays";
+  }
+  // Waiting after the last enemy is gone needs no period: 0 is a spawn every frame it is absent.
+  const auto file = rt_.dir().write("scenes/fine.json", R"({"objects": [{"id": "hero", "name": "Hero"}, )" +
+                                                            spawner("S", 0, 0, R"("spawnTime": 0)") + "]}");
+  EXPECT_FALSE(rt_->loadSceneFileNow(file));
 }
 
 }  // namespace
