@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/physics.h"
+#include "platform/sprites.h"
 #include "props/take_gun.h"
 
 namespace tarvok::runner {
@@ -28,8 +29,13 @@ constexpr long kMapWait = 90;       // frames on the world map before the run en
 constexpr float kChest = 0.45f;     // the height of the bot's look for enemies, above the feet
 constexpr float kPunchReach = 0.75f;
 constexpr float kShotRange = 6.5f;
-constexpr float kBehind = 2.2f;    // an enemy this close behind is turned to
-constexpr long kStuckFrames = 45;  // no progress for this long: jump
+constexpr float kStandOff = 4.5f;        // armed, he walks up to this distance and shoots
+constexpr long kShootingPatience = 150;  // frames of shooting at one enemy before walking up to it
+constexpr float kBehind = 2.2f;          // an enemy this close behind is turned to
+constexpr long kStuckFrames = 45;        // no progress for this long: jump
+constexpr float kEdgeMargin = 3.f;       // how near the picture's right edge he walks
+constexpr float kRushDistance = 2.5f;
+constexpr float kRushPerFrame = 0.06f;  // an enemy closing in faster (3.6 units a second) is jumped
 
 bool onScreen(const char* name) {
   SceneObject* o = findObject(name);
@@ -40,18 +46,27 @@ bool onScreen(const char* name) {
 
 void PilotInput::apply(engine::InputState& input) const {
   switch (kind) {
-    case Kind::Axis: input.actionAxes[name] = value; break;
-    case Kind::Button: engine::InputState::press(input.actionButtons[name], down); break;
-    case Kind::TouchButton: engine::InputState::press(input.touchButtons[name], down); break;
+    case Kind::Axis:
+      input.actionAxes[name] = value;
+      break;
+    case Kind::Button:
+      engine::InputState::press(input.actionButtons[name], down);
+      break;
+    case Kind::TouchButton:
+      engine::InputState::press(input.touchButtons[name], down);
+      break;
   }
 }
 
 std::string PilotInput::scriptLine() const {
   const std::string quoted = name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
   switch (kind) {
-    case Kind::Axis: return fmt::format("{} axis {} {}", frame, quoted, value);
-    case Kind::Button: return fmt::format("{} button {} {}", frame, quoted, down ? "down" : "up");
-    case Kind::TouchButton: return fmt::format("{} touch-button {} {}", frame, quoted, down ? "down" : "up");
+    case Kind::Axis:
+      return fmt::format("{} axis {} {}", frame, quoted, value);
+    case Kind::Button:
+      return fmt::format("{} button {} {}", frame, quoted, down ? "down" : "up");
+    case Kind::TouchButton:
+      return fmt::format("{} touch-button {} {}", frame, quoted, down ? "down" : "up");
   }
   return {};
 }
@@ -205,10 +220,15 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   }
 
   const LayerMask floorMask = LayerMask().add(Layers::Floor.id());
-  const LayerMask enemyMask = LayerMask().add(Layers::Enemy.id());
+  // What he sees of the enemies: walls and floors hide what stands behind them (and stop his shots).
+  const LayerMask enemyMask = LayerMask().add(Layers::Enemy.id()).add(Layers::Floor.id());
+  const auto seen = [](RaycastHit hit) {
+    if (hit && !hit.collider->object().onLayer(Layers::Enemy)) hit.collider = nullptr;
+    return hit;
+  };
   const Vec2 chest{p.x, p.y + kChest};
-  const RaycastHit ahead = raycast(chest, {1, 0}, kShotRange, enemyMask);
-  const RaycastHit behind = raycast(chest, {-1, 0}, kBehind, enemyMask);
+  const RaycastHit ahead = seen(raycast(chest, {1, 0}, kShotRange, enemyMask));
+  const RaycastHit behind = seen(raycast(chest, {-1, 0}, kBehind, enemyMask));
   const bool grounded = static_cast<bool>(raycast({p.x, p.y + 0.05f}, {0, -1}, 0.15f, floorMask));
 
   if (p.x > bestX_ + 0.05f) {
@@ -223,7 +243,7 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     turnUntil_ = std::max(turnUntil_, frame + 6);
   }
   if (frame < turnUntil_) {
-    const RaycastHit back = raycast(chest, {-1, 0}, kBehind, enemyMask);
+    const RaycastHit back = seen(raycast(chest, {-1, 0}, kBehind, enemyMask));
     move = back && back.distance < kPunchReach ? 0 : -1;
     if (frame + 1 == turnUntil_ || (back && back.distance < kPunchReach)) attack = true;
     if (back && back.distance < kBehind) turnUntil_ = frame + 6;
@@ -233,18 +253,36 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     attack = true;
     bestFrame_ = frame;
   } else if (ahead && armed_) {
-    move = ahead.distance > 3.f ? 1 : 0;
+    // Armed: stand and shoot from outside a thrower's reach; what does not fall to the shots within
+    // a few seconds (out of their reach, or not to be hurt yet) is walked up to.
+    if (ahead.collider != target_) {
+      target_ = ahead.collider;
+      targetSince_ = frame;
+    }
+    move = ahead.distance > kStandOff || frame - targetSince_ > kShootingPatience ? 1 : 0;
     attack = true;
     bestFrame_ = frame;
   } else if (ahead && ahead.distance < 1.6f) {
     move = 0;  // unarmed: let it come into reach
     bestFrame_ = frame;
   }
+  // The picture's right edge: a camera held by an arena does not follow, and the bot stays in view.
+  if (Camera* camera = Camera::main(); camera && move > 0 && p.x > camera->viewBounds().max.x - kEdgeMargin) move = 0;
   axis(frame, kMove, move, out);
 
   if (attack && frame >= nextAttack_) {
     tap(frame, kAttack, out);
-    nextAttack_ = frame + (armed_ && !(ahead && ahead.distance < kPunchReach) ? 12 : 34);
+    nextAttack_ = frame + (armed_ && !(ahead && ahead.distance < kPunchReach) ? 8 : 34);
+  }
+
+  // Something rushing at him (a charge): over it.
+  // (How fast it comes, less his own run toward it.)
+  const float closing = ahead && lastAhead_ > 0 ? lastAhead_ - ahead.distance - (p.x - lastX_) : 0;
+  lastAhead_ = ahead ? ahead.distance : 0;
+  lastX_ = p.x;
+  if (grounded && ahead && ahead.distance < kRushDistance && closing > kRushPerFrame && frame >= jumpHeldUntil_) {
+    tap(frame, kJump, out);
+    jumpHeldUntil_ = frame + 8;
   }
 
   if (grounded && move > 0 && frame >= jumpHeldUntil_) {

@@ -27,8 +27,8 @@ struct PilotInput {
   enum class Kind { Axis, Button, TouchButton };
   long frame = 1;
   Kind kind = Kind::Button;
-  std::string name;  // an input player's action, or a touch registry button
-  float value = 0;   // an axis
+  std::string name;   // an input player's action, or a touch registry button
+  float value = 0;    // an axis
   bool down = false;  // a button
   // Sets it as the script's line does: an axis until changed, a button pressed or released.
   void apply(engine::InputState& input) const;
@@ -75,6 +75,10 @@ class Autopilot {
   long turnUntil_ = 0;  // facing back toward an enemy behind him until this frame
   long jumpHeldUntil_ = 0;
   long nextAttack_ = 0;
+  float lastAhead_ = 0;           // the distance to the enemy ahead a frame ago (0: none)
+  float lastX_ = 0;               // where he stood a frame ago
+  const void* target_ = nullptr;  // the enemy ahead it shoots at, and since when
+  long targetSince_ = 0;
   bool armed_ = false;      // he has picked up a gun
   std::vector<Vec3> guns_;  // where gun pickups lay at the last look
   // What is held now, so that only changes become events.

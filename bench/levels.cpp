@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/alloc_counter/allocation_counter.h"
 #include "core/game_types.h"
 #include "enemies/enemy1_controller.h"
 #include "engine/content/content_loader.h"
@@ -38,6 +37,7 @@
 #include "engine/setup.h"
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
 

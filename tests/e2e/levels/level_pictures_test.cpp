@@ -44,7 +44,8 @@ struct Atlas {
 double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py,
              float scale) {
   const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-  const float pivotX = sprite["pivot"][0].get<float>() * float(rw), pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
+  const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
+              pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
   int opaque = 0, same = 0;
   for (int v = 0; v < rh; ++v) {
     for (int u = 0; u < rw; ++u) {
@@ -161,11 +162,11 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
     SCOPED_TRACE(level + " at frame " + std::to_string(frame));
     const fs::path shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window = runTarvok(
-        {"--scene", level, "--frame-time", kFrameTime, "--input", record.string(), "--screenshot", shotFile.string(),
-         "--screenshot-frame", std::to_string(frame), "--data-dir", (dir_.path() / ("w" + std::to_string(frame))).string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
+                                        "--screenshot", shotFile.string(), "--screenshot-frame", std::to_string(frame),
+                                        "--data-dir", (dir_.path() / ("w" + std::to_string(frame))).string()},
+                                       {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage shot;
     ASSERT_TRUE(shot.load(shotFile));

@@ -9,10 +9,16 @@
 
 #include "core/levels_info.h"
 #include "core/names.h"
+#include "enemies/block_zone.h"
+#include "enemies/boss.h"
 #include "enemies/enemy1_controller.h"
+#include "enemies/enemy2_controller.h"
+#include "enemies/enemy_spawner.h"
 #include "engine/content/content_loader.h"
+#include "engine/input/input_state.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
+#include "player/player_controller.h"
 #include "props/take_gun.h"
 #include "tests/support/test_runtime.h"
 
@@ -94,18 +100,48 @@ TEST_P(CityLevel, NoFallIsEndlessAndTheStreetEndsAtItsArena) {
   }
   EXPECT_GT(gaps, 8) << "the street has pits";
 
-  // The zone before the arena: on layer Win, a trigger that stops the run; the arena behind it
-  // is walled in before the map's end, so the camera keeps to the art.
+  // The zone before the arena, on layer Win; the arena behind it is walled in before the map's
+  // end, so the camera, held from the zone on, keeps to the art.
   const auto win = zonesOn(Layers::Win);
   ASSERT_EQ(win.size(), 1u);
   const float gate = win[0]->transform().position().x;
   EXPECT_GT(gate, width - 40);
-  ContactCall* call = win[0]->getComponent<ContactCall>();
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->method, "Win");
   const RaycastHit wall = raycast({gate, 4}, {1, 0}, width, LayerMask().add(Layers::Floor.id()));
   ASSERT_TRUE(wall);
   EXPECT_LE(wall.point.x + 2 + 2.8125f * 16 / 9, width) << "the camera's furthest view stays on the art";
+}
+
+TEST_P(CityLevel, ItsFightsAreWiredToTheHeroTheBossAndTheirSpawners) {
+  // The boss between the gate and the wall, charging between the arena's ends, named by the hero.
+  const auto bosses = findAllComponents<Boss>();
+  ASSERT_EQ(bosses.size(), 1u);
+  Boss* boss = bosses[0];
+  SceneObject* hero = findObject("Hero");
+  ASSERT_TRUE(hero);
+  EXPECT_EQ(hero->getComponent<PlayerController>()->boss.get(), boss);
+  const float gate = zonesOn(Layers::Win)[0]->transform().position().x;
+  ASSERT_TRUE(boss->leftReference && boss->rightReference);
+  EXPECT_LT(boss->leftReference->position().x, gate);
+  EXPECT_GT(boss->rightReference->position().x, gate);
+  EXPECT_NEAR(boss->transform().position().x, boss->rightReference->position().x, 0.01f);
+  ASSERT_EQ(boss->spawners.size(), 1u);
+  EXPECT_TRUE(boss->narrativeHandler);
+  EXPECT_NE(boss->narrativeHandler.get(), hero->getComponent<PlayerController>()->narrativeHandler.get())
+      << "the boss's closing dialogue is not its intro";
+
+  // Two arena zones, each with two spawners that wait switched off for it.
+  const auto zones = findAllComponents<BlockZone>();
+  ASSERT_EQ(zones.size(), 2u);
+  for (BlockZone* z : zones) {
+    EXPECT_GT(z->time, 0);
+    ASSERT_EQ(z->enemySpawners.size(), 2u);
+    for (const auto& s : z->enemySpawners) {
+      ASSERT_TRUE(s);
+      EXPECT_FALSE(s->enabled());
+      EXPECT_EQ(s->playerTransform.get(), &hero->transform());
+    }
+  }
+  EXPECT_GE(findAllComponents<Enemy2Controller>().size(), 1u) << "throwers along the street";
 }
 
 TEST_P(CityLevel, TheViewKeepsTheHeroAndTheBackgroundsScrollSlowerThanTheStreet) {
@@ -124,6 +160,23 @@ TEST_P(CityLevel, TheViewKeepsTheHeroAndTheBackgroundsScrollSlowerThanTheStreet)
     EXPECT_LT(p->factor.x, last) << "nearer layers scroll faster";
     last = p->factor.x;
   }
+}
+
+TEST(CityLevels, TheHeroCannotWalkOutOfThePictureToTheLeft) {
+  TestRuntime rt(TestRuntime::ShippedContent{});
+  ASSERT_FALSE(rt->loadSceneNow("Level1"));
+  // The opening dialogue and its popup closed with the cancel key, the drop, then left for 4 s.
+  for (int frame = 1; frame <= 200 + 240; ++frame) {
+    engine::InputState& in = rt->input();
+    in.beginFrame();
+    engine::InputState::press(in.keys["escape"], frame == 50 || frame == 80);
+    in.actionAxes["Move Horizontal"] = frame > 200 ? -1.f : 0.f;
+    rt->frame(1.0f / 60.0f);
+  }
+  const float hero = findObject("Hero")->transform().position().x;
+  const float viewLeft = findObject("Main Camera")->transform().position().x - 2.8125f * 16 / 9;
+  EXPECT_GE(hero - 0.17f, viewLeft + 0.1f) << "he stays in the picture behind the camera that does not go back";
+  EXPECT_LT(hero, 5.f) << "he did walk left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, CityLevel, ::testing::Values("Level1", "Level2", "Level3"));
