@@ -10,7 +10,8 @@ void installPhysics(Runtime& runtime) {
       .component<BoxCollider>("BoxCollider")
       .component<CircleCollider>("CircleCollider")
       .component<CapsuleCollider>("CapsuleCollider")
-      .component<ForceZone>("ForceZone");
+      .component<ForceZone>("ForceZone")
+      .component<ContactCall>("ContactCall");
   if (!runtime.system<PhysicsSystem>()) runtime.addSystem(std::make_unique<PhysicsSystem>(runtime));
 }
 
