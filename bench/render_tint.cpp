@@ -153,6 +153,7 @@ BENCHMARK(BM_TintFrame)
     ->ArgName("tint")
     ->DenseRange(0, 4)
     ->Iterations(150)
+    ->MeasureProcessCPUTime()  // the rasterizer's threads too: the work done, less moved by a busy machine
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
