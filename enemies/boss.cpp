@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/audio_manager.h"
+#include "enemies/launch.h"
 #include "gameplay_ui/narrative_handler.h"
 #include "platform/application.h"
 #include "player/bullet.h"
@@ -11,7 +12,6 @@
 namespace tarvok {
 
 namespace {
-constexpr float kFlashTime = 0.5f;
 constexpr float kClosingDelay = 2;      // real seconds from the defeat to the closing dialogue
 constexpr float kDeafDialogueTime = 1;  // real seconds the closing dialogue ignores confirm and cancel
 constexpr float kShadowFade = 0.7f;
@@ -177,11 +177,7 @@ bool Boss::TakeDamage(int damage) {
     if (!damageSound.empty())
       PlaySFX(damageSound[std::size_t(app().random().range(0, static_cast<int>(damageSound.size())))]);
     if (spriteRenderer) {
-      SpriteRenderer* r = spriteRenderer.get();
-      r->color = Color{1, 0, 0, 1};
-      t.kill();
-      t = tween([r] { return r->color; }, [r](Color c) { r->color = c; }, Color{1, 1, 1, 1}, kFlashTime);
-      t.bindTo(*r);
+      FlashHit(*spriteRenderer, t);
     }
     return true;
   }

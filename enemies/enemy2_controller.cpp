@@ -10,7 +10,6 @@
 namespace tarvok {
 
 namespace {
-constexpr float kFlashTime = 0.5f;
 constexpr float kShadowFade = 0.5f;
 constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
 constexpr int kDeadlyDamage = 100;
@@ -71,11 +70,7 @@ bool Enemy2Controller::TakeDamage(int damage) {
   lives -= damage;
   if (lives > 0) {
     if (spriteRenderer) {
-      SpriteRenderer* r = spriteRenderer.get();
-      r->color = Color{1, 0, 0, 1};
-      t.kill();
-      t = tween([r] { return r->color; }, [r](Color c) { r->color = c; }, Color{1, 1, 1, 1}, kFlashTime);
-      t.bindTo(*r);
+      FlashHit(*spriteRenderer, t);
     }
     return true;
   }

@@ -23,4 +23,13 @@ void PlayEnemySound(const AudioClipRef& clip) {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(clip);
 }
 
+void FlashHit(SpriteRenderer& renderer, Tween& flash) {
+  constexpr float kFlashTime = 0.5f;
+  SpriteRenderer* r = &renderer;
+  r->color = Color{1, 0, 0, 1};
+  flash.kill();
+  flash = tween([r] { return r->color; }, [r](Color c) { r->color = c; }, Color{1, 1, 1, 1}, kFlashTime);
+  flash.bindTo(*r);
+}
+
 }  // namespace tarvok

@@ -279,21 +279,4 @@ RaycastHit raycast(Vec2 origin, Vec2 direction, float length, std::initializer_l
 Vec2 gravity();
 void setGravity(Vec2 g);
 
-// A trigger zone's message: when an object with `tag` first enters it, the zone calls the named
-// method on the first of that object's components that has it (an end-of-level zone calls the
-// hero's "Win"). With `once` set it answers only the first such object.
-class ContactCall : public Component {
- public:
-  std::string tag = "Player";
-  std::string method;
-  bool once = true;
-
-  bool done = false;  // it has answered
-
-  static void describe(TypeBuilder<ContactCall>& t);
-
- protected:
-  void onTriggerEnter(Collider& other) override;
-};
-
 }  // namespace tarvok

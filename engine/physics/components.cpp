@@ -279,21 +279,4 @@ void ForceZone::onTriggerStay(Collider& other) {
   body->addForce(force);
 }
 
-// --- ContactCall -----------------------------------------------------------------------------
-
-void ContactCall::describe(TypeBuilder<ContactCall>& t) {
-  TARVOK_FIELDS(t, tag, method, once);
-  TARVOK_STATE(t, done);
-}
-
-void ContactCall::onTriggerEnter(Collider& other) {
-  if ((once && done) || method.empty() || !other.object().compareTag(tag)) return;
-  for (const auto& c : other.object().components()) {
-    if (c->callMethod(method)) {
-      done = true;
-      return;
-    }
-  }
-}
-
 }  // namespace tarvok

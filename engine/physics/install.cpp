@@ -10,8 +10,7 @@ void installPhysics(Runtime& runtime) {
       .component<BoxCollider>("BoxCollider")
       .component<CircleCollider>("CircleCollider")
       .component<CapsuleCollider>("CapsuleCollider")
-      .component<ForceZone>("ForceZone")
-      .component<ContactCall>("ContactCall");
+      .component<ForceZone>("ForceZone");
   if (!runtime.system<PhysicsSystem>()) runtime.addSystem(std::make_unique<PhysicsSystem>(runtime));
 }
 
