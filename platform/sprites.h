@@ -40,6 +40,11 @@ struct Sprite {
   // Drawing covers only this part; bounds and pivots keep to rect. Known (trimmed) only when the
   // window backend has looked at the image.
   glm::vec4 opaqueRect{0, 0, 0, 0};
+  // A rectangle inside opaqueRect whose pixels are all fully opaque, kept a pixel away from any
+  // pixel that is not (x, y, w, h like rect; empty when there is none worth drawing on its own).
+  // It is drawn without blending, which a software rasterizer does far faster and which lets it
+  // drop what lies under it.
+  glm::vec4 solidRect{0, 0, 0, 0};
   bool trimmed = false;
   // Drawn size in world units.
   Vec2 size() const { return {rect.z / pixelsPerUnit, rect.w / pixelsPerUnit}; }
@@ -227,32 +232,18 @@ class CoverField : public CoverValue<V> {
       return &value_;
     }
   }
-  decltype(auto) operator*() const
-    requires requires(const V& v) { *v; }
-  {
-    return *value_;
-  }
-  explicit operator bool() const
-    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
-  {
+  decltype(auto) operator*() const requires requires(const V& v) { *v; }
+  { return *value_; }
+  explicit operator bool() const requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>) {
     return static_cast<bool>(value_);
   }
   // What a sprite reference offers.
-  auto get() const
-    requires requires(const V& v) { v.get(); }
-  {
-    return value_.get();
-  }
-  decltype(auto) path() const
-    requires requires(const V& v) { v.path(); }
-  {
-    return value_.path();
-  }
-  decltype(auto) shared() const
-    requires requires(const V& v) { v.shared(); }
-  {
-    return value_.shared();
-  }
+  auto get() const requires requires(const V& v) { v.get(); }
+  { return value_.get(); }
+  decltype(auto) path() const requires requires(const V& v) { v.path(); }
+  { return value_.path(); }
+  decltype(auto) shared() const requires requires(const V& v) { v.shared(); }
+  { return value_.shared(); }
   friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
 
  private:

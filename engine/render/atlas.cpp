@@ -1,12 +1,13 @@
 #include "engine/render/atlas.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/read_file.h"
-#include "platform/parse.h"
 #include "engine/render/textures.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -156,15 +157,17 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
   if (const auto& find = opaqueBoundsFinder()) {
     // On a worker: it writes only the sprites' opaque parts, which nothing reads before
     // finishAtlasReads (the sprite table itself is complete and no longer changes).
-    std::vector<glm::vec4> rects;
-    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(sprite.rect);
+    std::vector<SpriteCoverage> rects;
+    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(SpriteCoverage{sprite.rect});
     pendingReads().push_back(std::async(std::launch::async, [find, atlas, rects = std::move(rects)]() mutable {
       std::function<void()> onMainLoop;
       if (find(atlas->image, rects, onMainLoop) && rects.size() == atlas->sprites.size()) {
         std::size_t i = 0;
         for (auto& [key, sprite] : atlas->sprites) {
-          sprite.opaqueRect = rects[i++];
+          sprite.opaqueRect = rects[i].opaque;
+          sprite.solidRect = rects[i].solid;
           sprite.trimmed = true;
+          ++i;
         }
       }
       return onMainLoop;
@@ -187,6 +190,57 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
     }
   }
   return shared;
+}
+
+void measureCoverage(const std::uint8_t* pixels, int width, int height, int pitch, SpriteCoverage& c) {
+  const glm::vec4 r = c.rect;
+  const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+  const int x1 = std::min(width, int(r.x + r.z)), y1 = std::min(height, int(r.y + r.w));
+  auto alpha = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(pitch) + std::size_t(x) * 4 + 3]; };
+  int minX = x1, minY = y1, maxX = x0 - 1, maxY = y0 - 1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (alpha(x, y) == 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  c.opaque = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
+  c.solid = glm::vec4(0);
+  if (maxX < minX) return;
+  // The largest rectangle of fully opaque pixels: for each row, the run of opaque pixels above each
+  // column, and the widest rectangle each run height allows (a stack of rising heights).
+  const int w = maxX - minX + 1;
+  std::vector<int> run(std::size_t(w), 0), stack;
+  stack.reserve(std::size_t(w) + 1);
+  long bestArea = 0;
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  for (int y = minY; y <= maxY; ++y) {
+    for (int i = 0; i < w; ++i) run[std::size_t(i)] = alpha(minX + i, y) == 255 ? run[std::size_t(i)] + 1 : 0;
+    stack.clear();
+    for (int i = 0; i <= w; ++i) {
+      const int h = i < w ? run[std::size_t(i)] : 0;
+      while (!stack.empty() && run[std::size_t(stack.back())] >= h) {
+        const int height = run[std::size_t(stack.back())];
+        stack.pop_back();
+        const int left = stack.empty() ? 0 : stack.back() + 1;
+        const long area = long(height) * long(i - left);
+        if (area > bestArea) bestArea = area, bx = minX + left, by = y - height + 1, bw = i - left, bh = height;
+      }
+      stack.push_back(i);
+    }
+  }
+  // A pixel away from every pixel that is not solid: a filtered or rounded lookup at the edge of
+  // the solid part then still reads solid pixels. The rectangle's own edges need no margin.
+  int sx0 = bx, sy0 = by, sx1 = bx + bw, sy1 = by + bh;
+  if (sx0 > x0) ++sx0;
+  if (sy0 > y0) ++sy0;
+  if (sx1 < x1) --sx1;
+  if (sy1 < y1) --sy1;
+  // Worth a quad of its own: at least 32x32 pixels and a quarter of what is drawn.
+  const long area = long(std::max(0, sx1 - sx0)) * long(std::max(0, sy1 - sy0));
+  if (area >= 1024 && area * 4 >= long(c.opaque.z * c.opaque.w)) c.solid = glm::vec4(sx0, sy0, sx1 - sx0, sy1 - sy0);
 }
 
 void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) {

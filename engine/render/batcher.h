@@ -48,6 +48,9 @@ class Batcher {
 // The quads of a sprite drawn with a world matrix. Simple mode: one quad of the sprite's size
 // around its pivot, mirrored by the flips. Tiled mode: the sprite repeated across `size` (world
 // units, anchored at the pivot), the last row and column cut to fit.
+// Which part of a sprite to draw: all it shows, only its solid rectangle (Sprite::solidRect, drawn
+// without blending), or all but that rectangle.
+enum class SpritePart : std::uint8_t { All, Solid, Rest };
 struct SpriteQuadParams {
   const Sprite* sprite = nullptr;
   glm::mat4 world{1};
@@ -56,6 +59,7 @@ struct SpriteQuadParams {
   bool flipY = false;
   SpriteDrawMode mode = SpriteDrawMode::Simple;
   Vec2 size{1, 1};
+  SpritePart part = SpritePart::All;
 };
 void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p);
 // The local rectangle a sprite covers (before flips), for bounds.

@@ -25,7 +25,8 @@ inline std::uint32_t packColor(Color c) {
 
 // How a run uses the mask (stencil) buffer.
 enum class MaskMode : std::uint8_t { None, Inside, Outside, Write };
-enum class BlendMode : std::uint8_t { Alpha, Additive };
+// Opaque: drawn without blending, for pixels that are all fully opaque (the same picture, less work).
+enum class BlendMode : std::uint8_t { Alpha, Additive, Opaque };
 
 // The values a material had when the frame was built.
 struct MaterialSnapshot {

@@ -314,9 +314,6 @@ void RenderSystem::buildDrawList(DrawList& out) {
                                                                                                 : MaskMode::None;
         const Material* m = s->drawnMaterial();
         const bool plain = !m || (m->shader() == "sprite" && m->color() == Color{} && m->floats().empty());
-        batcher_.beginItem(layer, s->sortingOrder, world[3][2],
-                           BatchKey{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha},
-                           plain ? 0 : materialIndex(out, m));
         SpriteQuadParams p;
         p.sprite = s->sprite.get();
         p.world = world;
@@ -325,6 +322,19 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.flipY = s->flipY;
         p.mode = s->drawMode;
         p.size = s->size;
+        const BatchKey key{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha};
+        const int material = plain ? 0 : materialIndex(out, m);
+        // The sprite's solid part without blending (where nothing makes it see-through), then the
+        // rest blended; both in the sprite's place in the drawing order.
+        if (plain && mask == MaskMode::None && packColor(s->color) >> 24 == 255 && p.sprite->solidRect.z > 0) {
+          BatchKey solid = key;
+          solid.blend = BlendMode::Opaque;
+          batcher_.beginItem(layer, s->sortingOrder, world[3][2], solid, material);
+          p.part = SpritePart::Solid;
+          appendSpriteQuads(batcher_, p);
+          p.part = SpritePart::Rest;
+        }
+        batcher_.beginItem(layer, s->sortingOrder, world[3][2], key, material);
         appendSpriteQuads(batcher_, p);
       } else if (auto* mk = RenderAccess::asMask(r)) {
         if (!mk->sprite) continue;
