@@ -7,15 +7,20 @@
 //
 //   BM_LevelWindow/level:L   one frame of the busiest stretch of LevelL, drawn and shown
 //
-// Counters, per drawn frame: draw_calls; sprites (quads drawn, world and UI: what the sprite test
-// is given); world_quads, ui_quads; fill (pixels covered by world quads, in screens: 1 = every
-// pixel once); ui_fill; tint (share of frames drawn through the full-screen pass).
+// Counters, per drawn frame: draw_calls; sprites (pictures drawn, world and UI, each once however
+// many quads it takes: what the sprite test is given); world_quads, ui_quads (quads drawn); fill (pixels covered by
+// world quads, in screens: 1 = every pixel once); ui_fill; tint (share of frames drawn through the full-screen pass).
 // TARVOK_BENCH_SHOTS=DIR saves DIR/LevelL.png, the stretch's 60th frame, to compare pictures
 // between builds.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -44,6 +49,30 @@ engine::Backend* window(std::string& error) {
   }
   error = openError;
   return theWindow.get();
+}
+
+// CPU seconds spent so far by the software rasterizer's threads ("llvmpipe-N"), 0 elsewhere.
+double rasterizerSeconds() {
+  double ticks = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("llvmpipe", 0) != 0) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the name in parentheses: state is the 3rd, utime the 14th, stime the 15th.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 13 && rest >> field; ++i) {
+    }
+    double utime = 0, stime = 0;
+    rest >> utime >> stime;
+    ticks += utime + stime;
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // Pixels a pass's quads cover, clipped to the picture (each quad by its bounding box in pixels).
@@ -86,6 +115,7 @@ void BM_LevelWindow(benchmark::State& state) {
   while (l.frame < start) l.step();
   const int busy = l.busy();
   l.frameUs = l.presentUs = 0;
+  const double raster0 = rasterizerSeconds();
 
   double calls = 0, sprites = 0, worldQuads = 0, uiQuads = 0, fill = 0, uiFill = 0, tint = 0;
   long drawn = 0;
@@ -109,7 +139,7 @@ void BM_LevelWindow(benchmark::State& state) {
     for (const auto& r : list.ui.runs) ui += r.quadCount;
     worldQuads += world;
     uiQuads += ui;
-    sprites += world + ui;
+    sprites += list.images;
     fill += coveredPixels(list, list.world, picture) / screen;
     uiFill += coveredPixels(list, list.ui, picture) / screen;
     tint += list.imageEffect >= 0 ? 1 : 0;
@@ -119,6 +149,7 @@ void BM_LevelWindow(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double n = static_cast<double>(std::max(1L, drawn));
+  state.counters["raster_cpu_ms"] = (rasterizerSeconds() - raster0) * 1000 / n;
   state.counters["frame_us"] = l.frameUs / n;
   state.counters["present_us"] = l.presentUs / n;
   state.counters["fromFrame"] = static_cast<double>(start);

@@ -8,6 +8,7 @@ namespace tarvok::engine {
 void Batcher::begin() {
   items_.clear();
   scratch_.clear();
+  images_ = 0;
 }
 
 void Batcher::beginItem(int sortingLayer, int order, float depth, const BatchKey& key, int materialSnapshot) {
@@ -53,6 +54,7 @@ void Batcher::finish(DrawList& out, DrawPass& pass) {
     run->quadCount += item.quadCount;
     if (item.key.mask != MaskMode::None) out.usesMask = true;
   }
+  out.images += images_;
   begin();
 }
 
@@ -117,6 +119,7 @@ void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p) {
     };
     const PixelBox a = intersect(PixelBox{0, 0, w, h}, shown);
     if (a.empty()) return;
+    if (p.part != SpritePart::Rest) batcher.countImage();  // a split sprite counts once
     if (p.part == SpritePart::All) return quad(a);
     const PixelBox in = hasSolid ? intersect(a, solid) : PixelBox{0, 0, 0, 0};
     if (p.part == SpritePart::Solid) return quad(in);

@@ -25,6 +25,8 @@ class Batcher {
   // Starts an item; its quads follow with quad(). Returns the index of the item.
   void beginItem(int sortingLayer, int order, float depth, const BatchKey& key, int materialSnapshot);
   void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
+  // Counts one picture drawn (a sprite, a tile, a glyph), however many quads it takes.
+  void countImage() { ++images_; }
   // Sorts and appends the runs to the pass and the vertices to the list.
   void finish(DrawList& out, DrawPass& pass);
   std::size_t itemCount() const { return items_.size(); }
@@ -43,6 +45,7 @@ class Batcher {
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
   std::vector<std::uint32_t> sorted_;
+  std::uint32_t images_ = 0;
 };
 
 // The quads of a sprite drawn with a world matrix. Simple mode: one quad of the sprite's size

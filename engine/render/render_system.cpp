@@ -53,6 +53,7 @@ Vec2& RenderAccess::pictureSize() {
 void UiDraw::quad(int texture, const Material* material, const Vec2 (&c)[4], const Vec2 (&uv)[4], Color color,
                   int order, MaskMode mask) {
   batcher_.beginItem(0, order, 0, BatchKey{texture, material, mask, BlendMode::Alpha}, materialIndex_(material));
+  batcher_.countImage();
   const std::uint32_t rgba = packColor(color);
   batcher_.quad({c[0].x, c[0].y, uv[0].x, uv[0].y, rgba}, {c[1].x, c[1].y, uv[1].x, uv[1].y, rgba},
                 {c[2].x, c[2].y, uv[2].x, uv[2].y, rgba}, {c[3].x, c[3].y, uv[3].x, uv[3].y, rgba});
@@ -134,6 +135,7 @@ class LineBatch final : public DebugDraw {
   }
   void box(std::array<Vec2, 4> c, Color color) {
     batcher_.beginItem(0, 0, 0, BatchKey{kWhiteTexture, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+    batcher_.countImage();
     const std::uint32_t rgba = packColor(color);
     batcher_.quad({c[0].x, c[0].y, 0.5f, 0.5f, rgba}, {c[1].x, c[1].y, 0.5f, 0.5f, rgba},
                   {c[2].x, c[2].y, 0.5f, 0.5f, rgba}, {c[3].x, c[3].y, 0.5f, 0.5f, rgba});
@@ -326,7 +328,8 @@ void RenderSystem::buildDrawList(DrawList& out) {
         const int material = plain ? 0 : materialIndex(out, m);
         // The sprite's solid part without blending (where nothing makes it see-through), then the
         // rest blended; both in the sprite's place in the drawing order.
-        if (plain && mask == MaskMode::None && packColor(s->color) >> 24 == 255 && p.sprite->solidRect.z > 0) {
+        if (plain && mask == MaskMode::None && packColor(s->color) >> 24 == 255 && p.sprite->trimmed &&
+            p.sprite->solidRect.z > 0 && p.sprite->solidRect.w > 0) {
           BatchKey solid = key;
           solid.blend = BlendMode::Opaque;
           batcher_.beginItem(layer, s->sortingOrder, world[3][2], solid, material);

@@ -245,7 +245,20 @@ void GlDevice::applyMaterial(Program& p, const MaterialSnapshot& m) {
   }
 }
 
+namespace {
+
+// Whether every vertex of a run is white: its colour is the texture's times the material's.
+bool untinted(const DrawList& list, const DrawRun& run) {
+  const std::size_t end = std::min<std::size_t>(list.vertices.size(), std::size_t(run.firstQuad + run.quadCount) * 4);
+  for (std::size_t i = std::size_t(run.firstQuad) * 4; i < end; ++i)
+    if (list.vertices[i].rgba != 0xffffffffu) return false;
+  return true;
+}
+
+}  // namespace
+
 void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
+  Program* const sprite = program("sprite");
   Program* current = nullptr;
   int currentMaterial = -1;
   MaskMode mask = MaskMode::None;
@@ -259,6 +272,8 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
         list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
     Program* p = program(m.shader);
     if (p->fullScreen) p = program("sprite");  // a full-screen shader on a sprite draws it plain
+    if (p == sprite && untinted(list, run))
+      if (Program* u = builtIn("sprite/untinted"); u && u->ok) p = u;
     if (p != current) {
       glUseProgram(p->id.get());
       if (p->viewProjection >= 0) glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &pass.viewProjection[0][0]);
