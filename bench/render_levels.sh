@@ -7,6 +7,7 @@
 #
 #   bench/render_levels.sh [build-folder]      (default: build; ROUNDS=3, TESTSPRITE_SECONDS=6)
 #   TARVOK_BENCH_SHOTS=DIR also saves each level's picture in the stretch (DIR/LevelL.png).
+#   BENCH=path/to/another/bench_render_levels measures an older build's drawing the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup/deps.sh
@@ -16,7 +17,7 @@ build=${1:-build}
 tests=/usr/libexec/installed-tests/SDL2
 seconds=${TESTSPRITE_SECONDS:-6}
 cmake --build "$build" --target bench_render_levels tarvok >/dev/null
-bench="$build/bench/bench_render_levels"
+bench=${BENCH:-$build/bench/bench_render_levels}
 
 # A free display for Xvfb, stopped on the way out.
 display=""

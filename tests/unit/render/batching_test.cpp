@@ -1,7 +1,9 @@
-// Turning sprites into runs: sorting, run breaks, masks, and the quads of flipped and tiled sprites.
+// Turning sprites into runs: sorting, run breaks, masks, the quads of flipped and tiled sprites,
+// and the solid parts of sprites drawn without blending.
 
 #include <gtest/gtest.h>
 
+#include "engine/render/atlas.h"
 #include "engine/render/batcher.h"
 #include "engine/render/render_system.h"
 
@@ -183,6 +185,133 @@ TEST(Batching, NineSliceKeepsBordersAndStretchesTheMiddle) {
   for (std::size_t q = 0; q < out.vertices.size() / 4; ++q) EXPECT_LE(out.vertices[q * 4].x, out.vertices[q * 4 + 2].x);
   EXPECT_FLOAT_EQ(out.vertices.front().x, 0);
   EXPECT_FLOAT_EQ(out.vertices.back().y, 4);
+}
+
+// An RGBA image of the given alpha rows (one character per pixel: '.' 0, '+' 128, '#' 255).
+struct AlphaImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  explicit AlphaImage(const std::vector<std::string>& rows) : width(int(rows[0].size())), height(int(rows.size())) {
+    for (const std::string& row : rows)
+      for (char c : row) pixels.insert(pixels.end(), {9, 9, 9, std::uint8_t(c == '#' ? 255 : c == '+' ? 128 : 0)});
+  }
+  SpriteCoverage measure(glm::vec4 rect) const {
+    SpriteCoverage c{rect};
+    measureCoverage(pixels.data(), width, height, width * 4, c);
+    return c;
+  }
+};
+
+std::vector<std::string> rowsOf(int width, const std::vector<std::pair<int, char>>& bands) {
+  std::vector<std::string> rows;
+  for (const auto& [count, c] : bands) rows.insert(rows.end(), std::size_t(count), std::string(std::size_t(width), c));
+  return rows;
+}
+
+TEST(SolidParts, TheLargestFullyOpaqueRectangleKeepsAPixelFromAnythingElse) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, char>> bands;  // rows of one alpha, top to bottom, 40 pixels wide
+    glm::vec4 opaque, solid;
+  };
+  const Case cases[] = {
+      {"fully opaque: all of it, no margin at its own edges", {{40, '#'}}, {0, 0, 40, 40}, {0, 0, 40, 40}},
+      {"a skyline: clear sky, a soft row, then solid",
+       {{10, '.'}, {1, '+'}, {29, '#'}},
+       {0, 10, 40, 30},
+       {0, 12, 40, 28}},
+      {"a soft sprite has no solid part", {{40, '+'}}, {0, 0, 40, 40}, {0, 0, 0, 0}},
+      {"a solid part too small for a quad of its own", {{30, '+'}, {10, '#'}}, {0, 0, 40, 40}, {0, 0, 0, 0}},
+      {"nothing to see", {{40, '.'}}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const AlphaImage image(rowsOf(40, c.bands));
+    const SpriteCoverage got = image.measure({0, 0, 40, 40});
+    if (c.opaque.z > 0) {
+      EXPECT_EQ(got.opaque, c.opaque) << c.what;
+    }
+    EXPECT_EQ(got.opaque.z > 0, c.opaque.z > 0) << c.what;
+    EXPECT_EQ(got.solid, c.solid) << c.what;
+  }
+  // A sprite inside a bigger image is measured in the image's coordinates, within its own rect.
+  std::vector<std::string> rows = rowsOf(80, {{40, '#'}});
+  for (std::string& row : rows) row.replace(0, 40, std::string(40, '+'));
+  const SpriteCoverage right = AlphaImage(rows).measure({36, 0, 44, 40});
+  EXPECT_EQ(right.opaque, glm::vec4(36, 0, 44, 40));
+  EXPECT_EQ(right.solid, glm::vec4(41, 0, 39, 40));  // columns 40.. are solid, less the margin at 40
+}
+
+// The pixel area a list of quads covers (each quad from its bottom-left and top-right corners).
+float areaOf(const std::vector<Corner>& q) {
+  float area = 0;
+  for (std::size_t i = 0; i + 3 < q.size(); i += 4) area += std::fabs((q[i + 2].x - q[i].x) * (q[i + 2].y - q[i].y));
+  return area;
+}
+
+TEST(SolidParts, SolidAndRestTogetherDrawExactlyWhatTheWholeSpriteDraws) {
+  // 32x32 pixels, two units: the top 8 rows soft, the rest solid.
+  Sprite s = square(1, 32);
+  s.textureSize = {64, 64};
+  s.trimmed = true;
+  s.opaqueRect = {0, 0, 32, 32};
+  s.solidRect = {0, 9, 32, 23};
+  for (SpriteDrawMode mode : {SpriteDrawMode::Simple, SpriteDrawMode::Tiled}) {
+    SpriteQuadParams p;
+    p.sprite = &s;
+    p.mode = mode;
+    p.size = {5, 1.5f};  // tiled: two and a half tiles across, the top row cut off
+    p.part = SpritePart::All;
+    const auto all = quadsOf(p);
+    p.part = SpritePart::Solid;
+    const auto solid = quadsOf(p);
+    p.part = SpritePart::Rest;
+    const auto rest = quadsOf(p);
+    ASSERT_FALSE(solid.empty());
+    EXPECT_NEAR(areaOf(solid) + areaOf(rest), areaOf(all), 1e-4f);
+    // The solid quads read only solid texels, and join the rest on the same edges.
+    for (const Corner& c : solid) {
+      EXPECT_GE(c.v * 64, 9 - 1e-3f);
+      EXPECT_LE(c.v * 64, 32 + 1e-3f);
+    }
+    for (std::size_t i = 0; i < solid.size(); i += 4) {
+      bool joined = false;
+      for (std::size_t j = 0; j < rest.size(); j += 4) joined = joined || rest[j].y == solid[i + 3].y;
+      if (mode == SpriteDrawMode::Simple) {
+        EXPECT_TRUE(joined) << "the soft band sits right on the solid part";
+      }
+    }
+  }
+  // Without a solid part there is nothing to draw unblended, and the rest is the whole sprite.
+  s.solidRect = {0, 0, 0, 0};
+  SpriteQuadParams p;
+  p.sprite = &s;
+  p.part = SpritePart::Solid;
+  EXPECT_TRUE(quadsOf(p).empty());
+  p.part = SpritePart::Rest;
+  EXPECT_EQ(quadsOf(p).size(), 4u);
+}
+
+TEST(SolidParts, ASplitSpriteCountsAsOnePicture) {
+  Sprite s = square(1, 32);
+  s.trimmed = true;
+  s.opaqueRect = {0, 0, 32, 32};
+  s.solidRect = {0, 9, 32, 23};
+  Batcher b;
+  DrawList out;
+  b.begin();
+  SpriteQuadParams p;
+  p.sprite = &s;
+  b.beginItem(0, 0, 0, BatchKey{1, nullptr, MaskMode::None, BlendMode::Opaque}, 0);
+  p.part = SpritePart::Solid;
+  appendSpriteQuads(b, p);
+  b.beginItem(0, 0, 0, BatchKey{1, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+  p.part = SpritePart::Rest;
+  appendSpriteQuads(b, p);
+  b.finish(out, out.world);
+  EXPECT_EQ(out.images, 1u);
+  ASSERT_EQ(out.world.runs.size(), 2u);  // drawn unblended first, then the soft band over it
+  EXPECT_EQ(out.world.runs[0].blend, BlendMode::Opaque);
+  EXPECT_EQ(out.world.runs[1].blend, BlendMode::Alpha);
 }
 
 }  // namespace
