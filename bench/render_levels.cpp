@@ -76,9 +76,10 @@ double rasterizerSeconds() {
 }
 
 // Pixels a pass's quads cover, clipped to the picture (each quad by its bounding box in pixels).
-double coveredPixels(const engine::DrawList& list, const engine::DrawPass& pass, Vec2 picture) {
+double coveredPixels(const engine::DrawList& list, const engine::DrawPass& pass, Vec2 picture, int blend = -1) {
   double pixels = 0;
   for (const engine::DrawRun& run : pass.runs) {
+    if (blend >= 0 && static_cast<int>(run.blend) != blend) continue;
     for (std::uint32_t q = run.firstQuad; q < run.firstQuad + run.quadCount; ++q) {
       Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
       for (int k = 0; k < 4; ++k) {
@@ -117,7 +118,7 @@ void BM_LevelWindow(benchmark::State& state) {
   l.frameUs = l.presentUs = 0;
   const double raster0 = rasterizerSeconds();
 
-  double calls = 0, sprites = 0, worldQuads = 0, uiQuads = 0, fill = 0, uiFill = 0, tint = 0;
+  double calls = 0, sprites = 0, opaqueFill = 0, worldQuads = 0, uiQuads = 0, fill = 0, uiFill = 0, tint = 0;
   long drawn = 0;
   const char* shots = std::getenv("TARVOK_BENCH_SHOTS");
   for (auto _ : state) {
@@ -141,6 +142,7 @@ void BM_LevelWindow(benchmark::State& state) {
     uiQuads += ui;
     sprites += list.images;
     fill += coveredPixels(list, list.world, picture) / screen;
+    opaqueFill += coveredPixels(list, list.world, picture, static_cast<int>(engine::BlendMode::Opaque)) / screen;
     uiFill += coveredPixels(list, list.ui, picture) / screen;
     tint += list.imageEffect >= 0 ? 1 : 0;
     ++drawn;
@@ -160,6 +162,7 @@ void BM_LevelWindow(benchmark::State& state) {
   state.counters["ui_quads"] = uiQuads / n;
   state.counters["fill"] = fill / n;
   state.counters["ui_fill"] = uiFill / n;
+  state.counters["opaque_fill"] = opaqueFill / n;
   state.counters["tint"] = tint / n;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -40,11 +40,16 @@ struct Sprite {
   // Drawing covers only this part; bounds and pivots keep to rect. Known (trimmed) only when the
   // window backend has looked at the image.
   glm::vec4 opaqueRect{0, 0, 0, 0};
-  // A rectangle inside opaqueRect whose pixels are all fully opaque, kept a pixel away from any
-  // pixel that is not (x, y, w, h like rect; empty when there is none worth drawing on its own).
-  // It is drawn without blending, which a software rasterizer does far faster and which lets it
-  // drop what lies under it.
-  glm::vec4 solidRect{0, 0, 0, 0};
+  // The opaque part in pieces (x, y, w, h like rect) that leave out its fully transparent cells:
+  // `solid` pieces hold only fully opaque pixels and keep a pixel away from any other pixel. Solid
+  // pieces are drawn without blending, which a software rasterizer does far faster and which lets
+  // it drop what lies under them. Empty when the sprite is drawn whole (small, or all soft).
+  struct Piece {
+    glm::vec4 rect{0, 0, 0, 0};
+    bool solid = false;
+  };
+  std::vector<Piece> pieces;
+  bool hasSolidPieces = false;
   bool trimmed = false;
   // Drawn size in world units.
   Vec2 size() const { return {rect.z / pixelsPerUnit, rect.w / pixelsPerUnit}; }

@@ -158,14 +158,16 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
     // On a worker: it writes only the sprites' opaque parts, which nothing reads before
     // finishAtlasReads (the sprite table itself is complete and no longer changes).
     std::vector<SpriteCoverage> rects;
-    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(SpriteCoverage{sprite.rect});
+    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(SpriteCoverage{sprite.rect, {}, {}});
     pendingReads().push_back(std::async(std::launch::async, [find, atlas, rects = std::move(rects)]() mutable {
       std::function<void()> onMainLoop;
       if (find(atlas->image, rects, onMainLoop) && rects.size() == atlas->sprites.size()) {
         std::size_t i = 0;
         for (auto& [key, sprite] : atlas->sprites) {
           sprite.opaqueRect = rects[i].opaque;
-          sprite.solidRect = rects[i].solid;
+          sprite.pieces = std::move(rects[i].pieces);
+          sprite.hasSolidPieces =
+              std::any_of(sprite.pieces.begin(), sprite.pieces.end(), [](const Sprite::Piece& p) { return p.solid; });
           sprite.trimmed = true;
           ++i;
         }
@@ -207,40 +209,66 @@ void measureCoverage(const std::uint8_t* pixels, int width, int height, int pitc
       maxY = std::max(maxY, y);
     }
   c.opaque = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
-  c.solid = glm::vec4(0);
+  c.pieces.clear();
   if (maxX < minX) return;
-  // The largest rectangle of fully opaque pixels: for each row, the run of opaque pixels above each
-  // column, and the widest rectangle each run height allows (a stack of rising heights).
-  const int w = maxX - minX + 1;
-  std::vector<int> run(std::size_t(w), 0), stack;
-  stack.reserve(std::size_t(w) + 1);
-  long bestArea = 0;
-  int bx = 0, by = 0, bw = 0, bh = 0;
-  for (int y = minY; y <= maxY; ++y) {
-    for (int i = 0; i < w; ++i) run[std::size_t(i)] = alpha(minX + i, y) == 255 ? run[std::size_t(i)] + 1 : 0;
-    stack.clear();
-    for (int i = 0; i <= w; ++i) {
-      const int h = i < w ? run[std::size_t(i)] : 0;
-      while (!stack.empty() && run[std::size_t(stack.back())] >= h) {
-        const int height = run[std::size_t(stack.back())];
-        stack.pop_back();
-        const int left = stack.empty() ? 0 : stack.back() + 1;
-        const long area = long(height) * long(i - left);
-        if (area > bestArea) bestArea = area, bx = minX + left, by = y - height + 1, bw = i - left, bh = height;
-      }
-      stack.push_back(i);
+  const int ox0 = minX, oy0 = minY, ox1 = maxX + 1, oy1 = maxY + 1;
+  if (ox1 - ox0 < 2 * kPieceCell || oy1 - oy0 < 2 * kPieceCell) return;  // small: drawn whole
+  // Each cell's kind: 0 transparent, 1 soft, 2 solid, judged with a pixel around it (within the
+  // sprite) so that a lookup rounded across the cell's edge still finds the same.
+  const int cols = (ox1 - ox0 + kPieceCell - 1) / kPieceCell, rows = (oy1 - oy0 + kPieceCell - 1) / kPieceCell;
+  std::vector<std::uint8_t> kind(std::size_t(cols) * std::size_t(rows));
+  bool anySolid = false, anyClear = false;
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
+      const int cx0 = std::max(x0, ox0 + col * kPieceCell - 1), cy0 = std::max(y0, oy0 + row * kPieceCell - 1);
+      const int cx1 = std::min(x1, std::min(ox1, ox0 + (col + 1) * kPieceCell) + 1);
+      const int cy1 = std::min(y1, std::min(oy1, oy0 + (row + 1) * kPieceCell) + 1);
+      bool allSolid = true, allClear = true;
+      for (int y = cy0; y < cy1 && (allSolid || allClear); ++y)
+        for (int x = cx0; x < cx1; ++x) {
+          const std::uint8_t a = alpha(x, y);
+          allSolid = allSolid && a == 255;
+          allClear = allClear && a == 0;
+        }
+      const std::uint8_t k = allSolid ? 2 : allClear ? 0 : 1;
+      kind[std::size_t(row) * std::size_t(cols) + std::size_t(col)] = k;
+      anySolid = anySolid || k == 2;
+      anyClear = anyClear || k == 0;
     }
+  if (!anySolid && !anyClear) return;  // one soft piece is the opaque part itself
+  // Runs of alike cells in each row; a run just like one of the row above lengthens it.
+  struct Open {
+    int col0, col1, row0, row1;
+    std::uint8_t kind;
+  };
+  std::vector<Open> open, next;
+  auto close = [&](const Open& o) {
+    const int px0 = ox0 + o.col0 * kPieceCell, py0 = oy0 + o.row0 * kPieceCell;
+    const int px1 = std::min(ox1, ox0 + o.col1 * kPieceCell), py1 = std::min(oy1, oy0 + o.row1 * kPieceCell);
+    c.pieces.push_back({glm::vec4(px0, py0, px1 - px0, py1 - py0), o.kind == 2});
+  };
+  for (int row = 0; row < rows; ++row) {
+    next.clear();
+    for (int col = 0; col < cols;) {
+      const std::uint8_t k = kind[std::size_t(row) * std::size_t(cols) + std::size_t(col)];
+      int end = col + 1;
+      while (end < cols && kind[std::size_t(row) * std::size_t(cols) + std::size_t(end)] == k) ++end;
+      if (k != 0) {
+        auto above = std::find_if(open.begin(), open.end(),
+                                  [&](const Open& o) { return o.col0 == col && o.col1 == end && o.kind == k; });
+        if (above != open.end()) {
+          next.push_back({col, end, above->row0, row + 1, k});
+          open.erase(above);
+        } else {
+          next.push_back({col, end, row, row + 1, k});
+        }
+      }
+      col = end;
+    }
+    for (const Open& o : open) close(o);
+    open.swap(next);
   }
-  // A pixel away from every pixel that is not solid: a filtered or rounded lookup at the edge of
-  // the solid part then still reads solid pixels. The rectangle's own edges need no margin.
-  int sx0 = bx, sy0 = by, sx1 = bx + bw, sy1 = by + bh;
-  if (sx0 > x0) ++sx0;
-  if (sy0 > y0) ++sy0;
-  if (sx1 < x1) --sx1;
-  if (sy1 < y1) --sy1;
-  // Worth a quad of its own: at least 32x32 pixels and a quarter of what is drawn.
-  const long area = long(std::max(0, sx1 - sx0)) * long(std::max(0, sy1 - sy0));
-  if (area >= 1024 && area * 4 >= long(c.opaque.z * c.opaque.w)) c.solid = glm::vec4(sx0, sy0, sx1 - sx0, sy1 - sy0);
+  for (const Open& o : open) close(o);
 }
 
 void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) {

@@ -32,15 +32,16 @@ struct Atlas {
 Vec2 pngSize(const std::filesystem::path& file);
 
 // What the pixels of one sprite's rectangle cover (x, y, w, h in image pixels, like Sprite::rect):
-// `opaque` holds every pixel that is not fully transparent, `solid` is the largest rectangle of
-// fully opaque pixels, shrunk by a pixel on each side that borders other pixels, and empty when it
-// is too small to be worth a quad of its own (see Sprite::solidRect).
+// `opaque` holds every pixel that is not fully transparent; `pieces` cover it in cells of
+// kPieceCell pixels, fully transparent cells left out, runs of alike cells merged (see
+// Sprite::pieces). A cell is solid or transparent only when the pixels a pixel around it are too.
 struct SpriteCoverage {
   glm::vec4 rect{0, 0, 0, 0};
   glm::vec4 opaque{0, 0, 0, 0};
-  glm::vec4 solid{0, 0, 0, 0};
+  std::vector<Sprite::Piece> pieces;
 };
-// Works out `opaque` and `solid` of c.rect from RGBA8 pixels (rows from the top, `pitch` bytes
+constexpr int kPieceCell = 16;
+// Works out `opaque` and `pieces` of c.rect from RGBA8 pixels (rows from the top, `pitch` bytes
 // apart).
 void measureCoverage(const std::uint8_t* rgba, int width, int height, int pitch, SpriteCoverage& c);
 

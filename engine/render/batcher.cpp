@@ -99,14 +99,24 @@ void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p) {
   const bool trimmed = s.trimmed;
   if (trimmed && (s.opaqueRect.z <= 0 || s.opaqueRect.w <= 0)) return;
   const PixelBox shown = trimmed ? boxOf(s, s.opaqueRect) : PixelBox{0, 0, s.rect.z, s.rect.w};
-  const bool hasSolid = trimmed && s.solidRect.z > 0 && s.solidRect.w > 0;
-  const PixelBox solid = hasSolid ? boxOf(s, s.solidRect) : PixelBox{0, 0, 0, 0};
-  if (p.part == SpritePart::Solid && !hasSolid) return;
+  if (p.part == SpritePart::Solid && !s.hasSolidPieces) return;
+  const bool pieces = trimmed && !s.pieces.empty();
   const float ppu = s.pixelsPerUnit;
   // One drawn cell: the sprite's pixels [0, w] x [0, h] over the local box [x0, x1] x [y0, y1]
   // (a whole sprite, or a tile cut to fit). Its edges keep their exact places, so neighbours
   // join without a seam.
   auto cell = [&](float x0, float y0, float x1, float y1, float w, float h) {
+    if (p.cull) {
+      // Out of sight (the far tiles of a long tiled sprite): nothing to draw.
+      Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+      for (const Vec2 c : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)}) {
+        const Vec2 w2{m[0][0] * c.x * fx + m[1][0] * c.y * fy + m[3][0],
+                      m[0][1] * c.x * fx + m[1][1] * c.y * fy + m[3][1]};
+        lo = glm::min(lo, w2);
+        hi = glm::max(hi, w2);
+      }
+      if (hi.x < p.cull->min.x || lo.x > p.cull->max.x || hi.y < p.cull->min.y || lo.y > p.cull->max.y) return;
+    }
     auto lx = [&](float px) { return px <= 0 ? x0 : px >= w ? x1 : x0 + px / ppu; };
     auto ly = [&](float py) { return py <= 0 ? y0 : py >= h ? y1 : y0 + py / ppu; };
     auto quad = [&](const PixelBox& b) {
@@ -120,14 +130,14 @@ void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p) {
     const PixelBox a = intersect(PixelBox{0, 0, w, h}, shown);
     if (a.empty()) return;
     if (p.part != SpritePart::Rest) batcher.countImage();  // a split sprite counts once
-    if (p.part == SpritePart::All) return quad(a);
-    const PixelBox in = hasSolid ? intersect(a, solid) : PixelBox{0, 0, 0, 0};
-    if (p.part == SpritePart::Solid) return quad(in);
-    if (in.empty()) return quad(a);
-    quad({a.x0, a.y0, a.x1, in.y0});    // below the solid part
-    quad({a.x0, in.y1, a.x1, a.y1});    // above it
-    quad({a.x0, in.y0, in.x0, in.y1});  // left of it
-    quad({in.x1, in.y0, a.x1, in.y1});  // right of it
+    if (!pieces) {
+      if (p.part != SpritePart::Solid) quad(a);
+      return;
+    }
+    for (const Sprite::Piece& piece : s.pieces) {
+      if ((p.part == SpritePart::Solid && !piece.solid) || (p.part == SpritePart::Rest && piece.solid)) continue;
+      quad(intersect(a, boxOf(s, piece.rect)));
+    }
   };
   Vec2 min, max;
   spriteLocalRect(p, min, max);

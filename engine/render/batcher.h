@@ -51,8 +51,8 @@ class Batcher {
 // The quads of a sprite drawn with a world matrix. Simple mode: one quad of the sprite's size
 // around its pivot, mirrored by the flips. Tiled mode: the sprite repeated across `size` (world
 // units, anchored at the pivot), the last row and column cut to fit.
-// Which part of a sprite to draw: all it shows, only its solid rectangle (Sprite::solidRect, drawn
-// without blending), or all but that rectangle.
+// Which part of a sprite to draw: all it shows, only its solid pieces (Sprite::pieces, drawn
+// without blending), or all but those.
 enum class SpritePart : std::uint8_t { All, Solid, Rest };
 struct SpriteQuadParams {
   const Sprite* sprite = nullptr;
@@ -63,6 +63,8 @@ struct SpriteQuadParams {
   SpriteDrawMode mode = SpriteDrawMode::Simple;
   Vec2 size{1, 1};
   SpritePart part = SpritePart::All;
+  // When set, the cells (tiles) of the sprite that lie wholly outside this world box are left out.
+  const Bounds2* cull = nullptr;
 };
 void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p);
 // The local rectangle a sprite covers (before flips), for bounds.

@@ -324,12 +324,13 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.flipY = s->flipY;
         p.mode = s->drawMode;
         p.size = s->size;
+        p.cull = &near;
         const BatchKey key{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha};
         const int material = plain ? 0 : materialIndex(out, m);
-        // The sprite's solid part without blending (where nothing makes it see-through), then the
+        // The sprite's solid pieces without blending (where nothing makes it see-through), then the
         // rest blended; both in the sprite's place in the drawing order.
         if (plain && mask == MaskMode::None && packColor(s->color) >> 24 == 255 && p.sprite->trimmed &&
-            p.sprite->solidRect.z > 0 && p.sprite->solidRect.w > 0) {
+            p.sprite->hasSolidPieces) {
           BatchKey solid = key;
           solid.blend = BlendMode::Opaque;
           batcher_.beginItem(layer, s->sortingOrder, world[3][2], solid, material);

@@ -195,50 +195,62 @@ struct AlphaImage {
     for (const std::string& row : rows)
       for (char c : row) pixels.insert(pixels.end(), {9, 9, 9, std::uint8_t(c == '#' ? 255 : c == '+' ? 128 : 0)});
   }
-  SpriteCoverage measure(glm::vec4 rect) const {
-    SpriteCoverage c{rect};
+  SpriteCoverage measure() const {
+    SpriteCoverage c{glm::vec4(0, 0, width, height), {}, {}};
     measureCoverage(pixels.data(), width, height, width * 4, c);
     return c;
   }
 };
 
-std::vector<std::string> rowsOf(int width, const std::vector<std::pair<int, char>>& bands) {
+// Rows of `width` pixels: each band is a count of rows and the row's pattern, repeated across.
+std::vector<std::string> rowsOf(int width, const std::vector<std::pair<int, std::string>>& bands) {
   std::vector<std::string> rows;
-  for (const auto& [count, c] : bands) rows.insert(rows.end(), std::size_t(count), std::string(std::size_t(width), c));
+  for (const auto& [count, pattern] : bands) {
+    std::string row;
+    while (int(row.size()) < width) row += pattern;
+    rows.insert(rows.end(), std::size_t(count), row.substr(0, std::size_t(width)));
+  }
   return rows;
 }
 
-TEST(SolidParts, TheLargestFullyOpaqueRectangleKeepsAPixelFromAnythingElse) {
+TEST(SolidParts, PiecesLeaveOutClearCellsAndKeepSolidOnesAPixelFromTheRest) {
+  using P = Sprite::Piece;
+  const std::string gap = std::string(32, '#') + std::string(64, '.') + std::string(32, '#');
   struct Case {
     const char* what;
-    std::vector<std::pair<int, char>> bands;  // rows of one alpha, top to bottom, 40 pixels wide
-    glm::vec4 opaque, solid;
+    int width;
+    std::vector<std::pair<int, std::string>> bands;  // top to bottom
+    glm::vec4 opaque;
+    std::vector<P> pieces;
   };
   const Case cases[] = {
-      {"fully opaque: all of it, no margin at its own edges", {{40, '#'}}, {0, 0, 40, 40}, {0, 0, 40, 40}},
-      {"a skyline: clear sky, a soft row, then solid",
-       {{10, '.'}, {1, '+'}, {29, '#'}},
-       {0, 10, 40, 30},
-       {0, 12, 40, 28}},
-      {"a soft sprite has no solid part", {{40, '+'}}, {0, 0, 40, 40}, {0, 0, 0, 0}},
-      {"a solid part too small for a quad of its own", {{30, '+'}, {10, '#'}}, {0, 0, 40, 40}, {0, 0, 0, 0}},
-      {"nothing to see", {{40, '.'}}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"fully opaque: one solid piece", 64, {{64, "#"}}, {0, 0, 64, 64}, {P{{0, 0, 64, 64}, true}}},
+      {"a skyline: clear sky, a soft row, then solid below a cell's margin",
+       64,
+       {{20, "."}, {1, "+"}, {43, "#"}},
+       {0, 20, 64, 44},
+       {P{{0, 20, 64, 16}, false}, P{{0, 36, 64, 28}, true}}},
+      {"a clear gap between two walls is left out, its edges drawn blended",
+       128,
+       {{32, gap}},
+       {0, 0, 128, 32},
+       {P{{0, 0, 16, 32}, true}, P{{16, 0, 32, 32}, false}, P{{80, 0, 32, 32}, false}, P{{112, 0, 16, 32}, true}}},
+      {"all soft: drawn whole", 64, {{64, "+"}}, {0, 0, 64, 64}, {}},
+      {"too small for pieces", 24, {{24, "#"}}, {0, 0, 24, 24}, {}},
+      {"nothing to see", 64, {{64, "."}}, {0, 0, 0, 0}, {}},
   };
   for (const Case& c : cases) {
-    const AlphaImage image(rowsOf(40, c.bands));
-    const SpriteCoverage got = image.measure({0, 0, 40, 40});
+    const SpriteCoverage got = AlphaImage(rowsOf(c.width, c.bands)).measure();
+    EXPECT_EQ(got.opaque.z > 0, c.opaque.z > 0) << c.what;
     if (c.opaque.z > 0) {
       EXPECT_EQ(got.opaque, c.opaque) << c.what;
     }
-    EXPECT_EQ(got.opaque.z > 0, c.opaque.z > 0) << c.what;
-    EXPECT_EQ(got.solid, c.solid) << c.what;
+    ASSERT_EQ(got.pieces.size(), c.pieces.size()) << c.what;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(got.pieces[i].rect, c.pieces[i].rect) << c.what << ", piece " << i;
+      EXPECT_EQ(got.pieces[i].solid, c.pieces[i].solid) << c.what << ", piece " << i;
+    }
   }
-  // A sprite inside a bigger image is measured in the image's coordinates, within its own rect.
-  std::vector<std::string> rows = rowsOf(80, {{40, '#'}});
-  for (std::string& row : rows) row.replace(0, 40, std::string(40, '+'));
-  const SpriteCoverage right = AlphaImage(rows).measure({36, 0, 44, 40});
-  EXPECT_EQ(right.opaque, glm::vec4(36, 0, 44, 40));
-  EXPECT_EQ(right.solid, glm::vec4(41, 0, 39, 40));  // columns 40.. are solid, less the margin at 40
 }
 
 // The pixel area a list of quads covers (each quad from its bottom-left and top-right corners).
@@ -254,7 +266,8 @@ TEST(SolidParts, SolidAndRestTogetherDrawExactlyWhatTheWholeSpriteDraws) {
   s.textureSize = {64, 64};
   s.trimmed = true;
   s.opaqueRect = {0, 0, 32, 32};
-  s.solidRect = {0, 9, 32, 23};
+  s.pieces = {{{0, 0, 32, 9}, false}, {{0, 9, 32, 23}, true}};
+  s.hasSolidPieces = true;
   for (SpriteDrawMode mode : {SpriteDrawMode::Simple, SpriteDrawMode::Tiled}) {
     SpriteQuadParams p;
     p.sprite = &s;
@@ -281,8 +294,9 @@ TEST(SolidParts, SolidAndRestTogetherDrawExactlyWhatTheWholeSpriteDraws) {
       }
     }
   }
-  // Without a solid part there is nothing to draw unblended, and the rest is the whole sprite.
-  s.solidRect = {0, 0, 0, 0};
+  // Without pieces there is nothing to draw unblended, and the rest is the whole sprite.
+  s.pieces.clear();
+  s.hasSolidPieces = false;
   SpriteQuadParams p;
   p.sprite = &s;
   p.part = SpritePart::Solid;
@@ -291,11 +305,26 @@ TEST(SolidParts, SolidAndRestTogetherDrawExactlyWhatTheWholeSpriteDraws) {
   EXPECT_EQ(quadsOf(p).size(), 4u);
 }
 
+TEST(SolidParts, TilesOutOfSightAreLeftOut) {
+  Sprite s = square(1, 16);  // one unit
+  SpriteQuadParams p;
+  p.sprite = &s;
+  p.mode = SpriteDrawMode::Tiled;
+  p.size = {10, 1};  // from -5 to 5
+  const Bounds2 view{{-5, -1}, {-3.5f, 1}};
+  p.cull = &view;
+  const auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 8u);  // the two tiles the view touches
+  EXPECT_FLOAT_EQ(q[0].x, -5);
+  EXPECT_FLOAT_EQ(q[4 + 2].x, -3);
+}
+
 TEST(SolidParts, ASplitSpriteCountsAsOnePicture) {
   Sprite s = square(1, 32);
   s.trimmed = true;
   s.opaqueRect = {0, 0, 32, 32};
-  s.solidRect = {0, 9, 32, 23};
+  s.pieces = {{{0, 0, 32, 9}, false}, {{0, 9, 32, 23}, true}};
+  s.hasSolidPieces = true;
   Batcher b;
   DrawList out;
   b.begin();
