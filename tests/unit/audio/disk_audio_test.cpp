@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiskAudio : public testing::Test {
+class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tarvok_disk_audio_" + std::to_string(::getpid()));
