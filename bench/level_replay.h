@@ -148,10 +148,15 @@ struct Level {
         if (i.kind == RecordedInput::TouchButton) engine::InputState::press(in.touchButtons[i.name], i.down);
       }
     }
+    if (!window) {
+      runtime->frame(kFrame);
+      return true;
+    }
+    // In a window: the frame on the main thread and the showing of it, timed apart.
     const auto t0 = std::chrono::steady_clock::now();
     runtime->frame(kFrame);
     const auto t1 = std::chrono::steady_clock::now();
-    if (window) window->present();
+    window->present();
     const auto t2 = std::chrono::steady_clock::now();
     frameUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
     presentUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
