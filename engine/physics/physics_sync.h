@@ -132,9 +132,9 @@ class PhysicsSync {
   std::vector<BodyState*> queuedBodies_;
   std::vector<ShapeState*> queuedShapes_;
   std::vector<BodyState*> massQueued_;
-  std::vector<Transform*> changed_;  // the changes being taken
+  std::vector<Transform*> changed_;                           // the changes being taken
   std::unordered_map<std::uint64_t, BodyPtr> staticAnchors_;  // by region
-  bool proxiesMoved_ = false;  // Box2D must look for new pairs before the step
+  bool proxiesMoved_ = false;                                 // Box2D must look for new pairs before the step
   std::uint64_t relVersion_ = 0;
   std::uint32_t nextGeneration_ = 1;
 };
