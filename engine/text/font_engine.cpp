@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -89,8 +90,10 @@ void clearFontCache() {
   c.reported.clear();
 }
 
-bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
-  // One configuration for the run, released with fontconfig's own caches at exit.
+namespace {
+
+// One fontconfig configuration for the run, released with fontconfig's own caches at exit.
+FcConfig* fontConfig() {
   struct Config {
     FcConfig* config = FcInitLoadConfigAndFonts();
     ~Config() {
@@ -99,10 +102,18 @@ bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
     }
   };
   static Config holder;
-  FcConfig* config = holder.config;
-  if (!config) return false;
+  return holder.config;
+}
+
+struct Found {
+  bool ok = false;
+  FontFile file;
+  bool exact = false;
+};
+
+Found matchFontFile(FcConfig* config, const std::string& fam) {
+  Found found;
   FcPattern* pattern = FcPatternCreate();
-  const std::string fam(family);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
@@ -111,26 +122,58 @@ bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
-  if (!match) return false;
-  bool ok = false;
+  if (!match) return found;
   FcChar8* file = nullptr;
   if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-    out.path = reinterpret_cast<const char*>(file);
+    found.file.path = reinterpret_cast<const char*>(file);
     int index = 0;
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    out.index = index;
-    exact = false;
-    out.family.clear();
+    found.file.index = index;
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
       const std::string n = reinterpret_cast<const char*>(name);
-      if (out.family.empty()) out.family = n;
-      if (n == fam) exact = true;
+      if (found.file.family.empty()) found.file.family = n;
+      if (n == fam) found.exact = true;
     }
-    ok = true;
+    found.ok = true;
   }
   FcPatternDestroy(match);
-  return ok;
+  return found;
+}
+
+// Families looked up once for the run; the lock also keeps fontconfig to one thread at a time
+// (prepareFontFiles runs on a worker while the window opens).
+std::mutex& lookupLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, Found, std::less<>>& foundFiles() {
+  static std::map<std::string, Found, std::less<>> found;
+  return found;
+}
+
+}  // namespace
+
+bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
+  const std::lock_guard lock(lookupLock());
+  auto& found = foundFiles();
+  auto it = found.find(family);
+  if (it == found.end()) {
+    FcConfig* config = fontConfig();
+    const std::string fam(family);
+    it = found.emplace(fam, config ? matchFontFile(config, fam) : Found{}).first;
+  }
+  if (!it->second.ok) return false;
+  out = it->second.file;
+  exact = it->second.exact;
+  return true;
+}
+
+void prepareFontFiles() {
+  FontFile file;
+  bool exact = false;
+  for (const char* language : {"English", "Japanese", "Korean", "Chinese"})
+    for (const std::string& family : fontFamiliesFor(language)) findFontFile(family, file, exact);
 }
 
 std::vector<std::string> fontFamiliesFor(std::string_view language) {

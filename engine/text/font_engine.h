@@ -52,6 +52,10 @@ FontEngine* fontEngine();
 // fontconfig: the file of a family ("DejaVu Sans", "Noto Sans CJK JP"). When the family is not
 // installed, fontconfig's nearest substitute is returned with `exact` false.
 bool findFontFile(std::string_view family, FontFile& out, bool& exact);
+// Reads fontconfig's configuration and finds the files of every language's families, so that
+// the first text drawn does not wait for it. Safe on a worker thread (start-up runs it beside the
+// window's creation); findFontFile waits for a look-up under way.
+void prepareFontFiles();
 
 // The families a language draws with, in fallback order: its own first.
 std::vector<std::string> fontFamiliesFor(std::string_view language);
