@@ -372,7 +372,8 @@ int main(int argc, char** argv) {
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);
-    engine::useSdlFonts();  // fonts need no window: headless text lays out as in the game
+    engine::useSdlFonts();        // fonts need no window: headless text lays out as in the game
+    engine::prefetchFonts(true);  // labels start opening their faces as the scene loads
     backend->attach(runtime);
 
     std::optional<std::string> error;

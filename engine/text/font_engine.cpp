@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -32,8 +33,33 @@ class FixedFace final : public FontFace {
   float size_;
 };
 
+// A face opened on a worker, with what the main thread reports about it.
+struct Opened {
+  std::unique_ptr<FontFace> face;
+  bool found = false, exact = false;
+  FontFile file;
+  std::string error;
+};
+
+// Opening faces: the font engine's library (FreeType) takes one open or close at a time.
+std::mutex& openLock() {
+  static std::mutex m;
+  return m;
+}
+
+Opened openFace(FontEngine& engine, const std::string& family, int size) {
+  Opened o;
+  o.found = findFontFile(family, o.file, o.exact);
+  if (!o.found) return o;
+  const std::lock_guard lock(openLock());
+  o.face = engine.open(o.file, size, o.error);
+  return o;
+}
+
 struct Cache {
   std::map<std::tuple<std::string, int>, std::unique_ptr<FontFace>> faces;  // (family, size)
+  std::map<std::tuple<std::string, int>, std::future<Opened>> opening;      // on workers
+  bool prefetch = false;
   std::map<std::string, std::uint32_t> ids;
   std::map<std::tuple<std::string, std::string, int>, FontSet> sets;
   std::set<std::string> reported;
@@ -53,17 +79,21 @@ const FontFace* face(const std::string& family, int size) {
   if (auto it = c.faces.find(key); it != c.faces.end()) return it->second.get();
   std::unique_ptr<FontFace> made;
   if (FontEngine* engine = fontEngine()) {
-    FontFile file;
-    bool exact = false;
-    if (!findFontFile(family, file, exact)) {
+    Opened o;
+    if (auto it = c.opening.find(key); it != c.opening.end()) {
+      o = it->second.get();
+      c.opening.erase(it);
+    } else {
+      o = openFace(*engine, family, size);
+    }
+    if (!o.found) {
       reportOnce("find:" + family, "the font \"" + family + "\" is not installed and nothing replaces it");
     } else {
-      if (!exact)
-        reportOnce("subst:" + family, "the font \"" + family + "\" is not installed; using " + file.family +
+      if (!o.exact)
+        reportOnce("subst:" + family, "the font \"" + family + "\" is not installed; using " + o.file.family +
                                           " (the set-up installs it: tools/setup/packages.txt)");
-      std::string error;
-      made = engine->open(file, size, error);
-      if (!made) reportOnce("open:" + file.path, "cannot open the font " + file.path + ": " + error);
+      made = std::move(o.face);
+      if (!made) reportOnce("open:" + o.file.path, "cannot open the font " + o.file.path + ": " + o.error);
     }
   } else {
     reportOnce("noengine", "no font engine: text is measured with fixed advances and not drawn");
@@ -85,6 +115,9 @@ FontEngine* fontEngine() { return engineSlot().get(); }
 
 void clearFontCache() {
   auto& c = cache();
+  for (auto& [key, opening] : c.opening) opening.wait();
+  c.opening.clear();
+  const std::lock_guard lock(openLock());
   c.sets.clear();
   c.faces.clear();
   c.reported.clear();
@@ -174,6 +207,23 @@ void prepareFontFiles() {
   bool exact = false;
   for (const char* language : {"English", "Japanese", "Korean", "Chinese"})
     for (const std::string& family : fontFamiliesFor(language)) findFontFile(family, file, exact);
+}
+
+void prefetchFonts(bool on) { cache().prefetch = on; }
+
+void prefetchFontSet(std::string_view language, std::string_view preferredFamily, int pixelSize) {
+  auto& c = cache();
+  FontEngine* engine = fontEngine();
+  if (!c.prefetch || !engine) return;
+  std::vector<std::string> families = fontFamiliesFor(language);
+  if (!preferredFamily.empty()) families.insert(families.begin(), std::string(preferredFamily));
+  for (std::string& family : families) {
+    auto key = std::make_tuple(family, pixelSize);
+    if (c.faces.contains(key) || c.opening.contains(key)) continue;
+    c.opening.emplace(key, std::async(std::launch::async, [engine, family = std::move(family), pixelSize] {
+                        return openFace(*engine, family, pixelSize);
+                      }));
+  }
 }
 
 std::vector<std::string> fontFamiliesFor(std::string_view language) {

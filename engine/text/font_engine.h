@@ -67,6 +67,11 @@ struct FontSet {
   float ascent = 0, descent = 0;       // the largest of the faces: one baseline for all of them
 };
 const FontSet& fontSet(std::string_view language, std::string_view preferredFamily, int pixelSize);
+// With prefetching on (the game turns it on; tests keep it off), starts opening the faces of such
+// a set on workers, so that the first frame that draws it finds them open. fontSet waits for any
+// still being opened. Called as labels are made, on the main thread.
+void prefetchFonts(bool on);
+void prefetchFontSet(std::string_view language, std::string_view preferredFamily, int pixelSize);
 // Drops every opened face (tests switch font engines).
 void clearFontCache();
 
