@@ -2,15 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <thread>
@@ -65,23 +62,6 @@ bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>
     SDL_FreeSurface(s);
   }
   return true;
-}
-
-// Loading the OpenGL library and the system's driver behind it (relocating a driver of tens of
-// megabytes) is most of what opening a GL window costs. This loads them on a worker while SDL
-// starts its video system; SDL and GLX then find them loaded. The handles stay open for the run.
-// Mesa installs one driver file under many names, so its software one stands for all of them.
-void preloadGlLibraries() {
-  for (const char* name : {"libGL.so.1", "libGLX_mesa.so.0"}) dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&SDL_Init), &info) == 0 || !info.dli_fname) return;
-  std::filesystem::path driver = std::filesystem::path(info.dli_fname).parent_path() / "dri" / "swrast_dri.so";
-  if (const char* dirs = std::getenv("LIBGL_DRIVERS_PATH"); dirs && *dirs) {
-    const std::string first(dirs, std::strcspn(dirs, ":"));
-    driver = std::filesystem::path(first) / "swrast_dri.so";
-  }
-  std::error_code ec;
-  if (std::filesystem::exists(driver, ec)) dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 std::string keyName(SDL_Keycode key) {
@@ -173,10 +153,6 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   if (const char* v = std::getenv("TARVOK_FRAME_CAP"); v && std::string(v) == "0") options_.capFrameRate = false;
   if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Waited for before open returns, whatever happens.
-  struct Preload {
-    std::future<void> done = std::async(std::launch::async, preloadGlLibraries);
-  } preload;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
     return false;
