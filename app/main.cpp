@@ -68,6 +68,7 @@ struct CommandLine {
   std::string input;
   std::string dump;
   long dumpEvery = 0;
+  std::vector<std::string> dumpObjects;
   std::uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;
@@ -145,6 +146,21 @@ std::vector<std::string> actionNames(const fs::path& inputMap) {
   if (!j.is_object() || !j.contains("actions") || !j["actions"].is_object()) return names;
   for (const auto& [name, value] : j["actions"].items()) names.push_back(name);
   return names;
+}
+
+// Drops from a dump the objects whose path begins with none of the given texts.
+void keepObjects(Json& state, const std::vector<std::string>& pathPrefixes) {
+  Json kept = Json::array();
+  for (Json& object : state["objects"]) {
+    const std::string& path = object["path"].get_ref<const std::string&>();
+    for (const std::string& prefix : pathPrefixes) {
+      if (path.starts_with(prefix)) {
+        kept.push_back(std::move(object));
+        break;
+      }
+    }
+  }
+  state["objects"] = std::move(kept);
 }
 
 // Where the dump goes. A regular file (or a path where nothing is yet) is written beside the
@@ -261,6 +277,10 @@ int main(int argc, char** argv) {
   cli.add_option("--input", cl.input, "Play this input script (docs/input-script.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", cl.dump, "Write the scene's state as JSON to this file at the end (docs/dump-format.md)");
   cli.add_option("--dump-every", cl.dumpEveryText, "With --dump: write one JSON line every K frames instead");
+  cli.add_option("--dump-objects", cl.dumpObjects,
+                 "With --dump: only the objects whose path begins with one of these comma-separated texts "
+                 "(the rest of the state and its hash stay whole)")
+      ->delimiter(',');
   cli.add_option("--seed", cl.seedText, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
   cli.add_option("--scores-service", cl.scoresService,
@@ -283,6 +303,7 @@ int main(int argc, char** argv) {
   pilot->excludes(cli.get_option("--input"));
   cli.get_option("--record")->needs(pilot);
   cli.get_option("--dump-every")->needs(cli.get_option("--dump"));
+  cli.get_option("--dump-objects")->needs(cli.get_option("--dump"));
   cli.get_option("--screenshot-frame")->needs(cli.get_option("--screenshot"));
 
   try {
@@ -390,6 +411,11 @@ int main(int argc, char** argv) {
     const double loadedMs = msSince(started);
     std::string dumpError;
     if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
+    const auto dumpedState = [&] {
+      Json state = runtime.dump();
+      if (!cl.dumpObjects.empty()) keepObjects(state, cl.dumpObjects);
+      return state;
+    };
     if (!record.open(cl.record, dumpError)) return say(kExitUsage, dumpError);
     if (record.active() &&
         !record.writeText(fmt::format("# tarvok --autopilot --seed {}{}: replay it with --input, the same seed and "
@@ -426,7 +452,7 @@ int main(int argc, char** argv) {
                 "start-up: {} ready after {:.0f} ms, the scene loaded after {:.0f} ms, the first frame shown after "
                 "{:.0f} ms",
                 cl.headless ? "the runner" : "the window", windowMs, loadedMs, msSince(started));
-      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError))
+      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError))
         return say(kExitUsage, dumpError);
       if (frame == screenshotFrame) {
         if (!backend->screenshot(cl.screenshot.c_str())) return say(kExitFailure, "cannot save " + cl.screenshot);
@@ -434,7 +460,7 @@ int main(int argc, char** argv) {
       }
       if (scriptQuits || pilotQuits || runtime.app().quitting()) break;
     }
-    if (dump.active() && cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError)) return say(kExitUsage, dumpError);
+    if (dump.active() && cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError)) return say(kExitUsage, dumpError);
     if (autopilot) logInfo("autopilot", "{}", autopilot->doing());
     runtime.shutdown();
     if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);
