@@ -148,21 +148,6 @@ std::vector<std::string> actionNames(const fs::path& inputMap) {
   return names;
 }
 
-// Drops from a dump the objects whose path begins with none of the given texts.
-void keepObjects(Json& state, const std::vector<std::string>& pathPrefixes) {
-  Json kept = Json::array();
-  for (Json& object : state["objects"]) {
-    const std::string& path = object["path"].get_ref<const std::string&>();
-    for (const std::string& prefix : pathPrefixes) {
-      if (path.starts_with(prefix)) {
-        kept.push_back(std::move(object));
-        break;
-      }
-    }
-  }
-  state["objects"] = std::move(kept);
-}
-
 // Where the dump goes. A regular file (or a path where nothing is yet) is written beside the
 // target as FILE.partial and renamed over it only when everything was written, so a failed run
 // keeps the old dump; anything else (a device, a FIFO, a link) is written to directly, and the
@@ -279,7 +264,7 @@ int main(int argc, char** argv) {
   cli.add_option("--dump-every", cl.dumpEveryText, "With --dump: write one JSON line every K frames instead");
   cli.add_option("--dump-objects", cl.dumpObjects,
                  "With --dump: only the objects whose path begins with one of these comma-separated texts "
-                 "(the rest of the state and its hash stay whole)")
+                 "(the rest of the state stays whole; the state hash is left out)")
       ->delimiter(',');
   cli.add_option("--seed", cl.seedText, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
@@ -411,11 +396,7 @@ int main(int argc, char** argv) {
     const double loadedMs = msSince(started);
     std::string dumpError;
     if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
-    const auto dumpedState = [&] {
-      Json state = runtime.dump();
-      if (!cl.dumpObjects.empty()) keepObjects(state, cl.dumpObjects);
-      return state;
-    };
+    const auto dumpedState = [&] { return runtime.dump(cl.dumpObjects); };
     if (!record.open(cl.record, dumpError)) return say(kExitUsage, dumpError);
     if (record.active() &&
         !record.writeText(fmt::format("# tarvok --autopilot --seed {}{}: replay it with --input, the same seed and "

@@ -78,7 +78,7 @@ TEST(Headless, DumpEveryWritesJsonLinesAndRunsAreReproducible) {
   EXPECT_EQ(run("b.jsonl"), first) << "same scene, seed, frame time and input: same dump";
 }
 
-TEST(Headless, DumpObjectsKeepsTheObjectsUnderTheGivenPathsAndTheWholeStatesHash) {
+TEST(Headless, DumpObjectsKeepsTheObjectsUnderTheGivenPaths) {
   TempDir dir;
   auto run = [&](const std::string& name, std::vector<std::string> extra) {
     const auto file = dir.path() / name;
@@ -98,7 +98,7 @@ TEST(Headless, DumpObjectsKeepsTheObjectsUnderTheGivenPathsAndTheWholeStatesHash
   ASSERT_FALSE(expected.empty());
   EXPECT_LT(expected.size(), whole["objects"].size());
   EXPECT_EQ(kept, expected) << "the lamp and what is below it, nothing else";
-  EXPECT_EQ(some["hash"], whole["hash"]) << "the hash stays the whole state's";
+  EXPECT_FALSE(some.contains("hash")) << "a part of the state has no state hash";
   EXPECT_EQ(some["assets"], whole["assets"]);
 }
 
