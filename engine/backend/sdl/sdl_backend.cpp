@@ -144,8 +144,6 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   library_.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
   if (!library_.image) logWarning("render", "PNG support is missing: {}", IMG_GetError());
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
-  // The last subsystem: the sound device opens on a worker while the window is made.
-  audio_ = openSdlAudioAsync();
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -190,6 +188,10 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     logInfo("render", "{}; frames are held to {:g} Hz", options_.vsync ? "vsync is not available" : "vsync is off",
             refreshHz_);
   updateDrawableSize();
+  // The sound device opens on a worker once the window and its GL driver are made: opening it
+  // loads sound libraries and plugins, and the dynamic loader takes one load at a time, so beside
+  // the window's creation it held up the GL driver's load. It now overlaps the scene's load.
+  audio_ = openSdlAudioAsync();
   lastCounter_ = SDL_GetPerformanceCounter();
   return true;
 }
