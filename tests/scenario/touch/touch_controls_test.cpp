@@ -13,6 +13,7 @@
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/host/runtime.h"
 #include "engine/ui/ui_access.h"
+#include "gameplay_ui/gameplay_menu_controller.h"
 #include "platform/application.h"
 #include "platform/input.h"
 #include "platform/touch.h"
@@ -536,6 +537,80 @@ TEST_F(TouchControls, TheHeroRunsAndJumpsInTheFrameTheFingersArrive) {
   finger(Kind::Move, 0, kHome + Vec2(kR * 0.4f, 0));
   frames(20);
   EXPECT_EQ(hero->myRigidbody2D->velocity().x, 0);
+}
+
+// The box and popup of a dialogue lie clear of the controls in either hand's layout: the dialogue
+// is read while its two buttons (confirm, skip) stay in reach.
+TEST_F(TouchControls, InALevelTheDialogueLiesClearOfTheControlsInEitherLayout) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  const auto bounds = [](const char* path) {
+    SceneObject* o = findObject(path);
+    EXPECT_NE(o, nullptr) << path;
+    Vec3 c[4];
+    o->getComponent<RectTransform>()->worldCorners(c);
+    Vec2 lo(c[0]), hi(c[0]);
+    for (const Vec3& p : c) lo = glm::min(lo, Vec2(p)), hi = glm::max(hi, Vec2(p));
+    return std::pair{lo, hi};
+  };
+  const auto overlap = [](std::pair<Vec2, Vec2> a, std::pair<Vec2, Vec2> b) {
+    return a.first.x < b.second.x && b.first.x < a.second.x && a.first.y < b.second.y && b.first.y < a.second.y;
+  };
+  const char* controls[] = {"TouchControls/Layout/TouchArea/Ring", "TouchControls/Layout/AttackButton",
+                            "TouchControls/Layout/JumpButton"};
+  const auto clear = [&](const char* panel) {
+    for (bool leftHanded : {false, true}) {
+      options_->ChangeLeftHandedMode(leftHanded);
+      frames(10);
+      for (const char* control : controls)
+        EXPECT_FALSE(overlap(bounds(panel), bounds(control)))
+            << panel << " under " << control << (leftHanded ? " (left-handed)" : "");
+    }
+  };
+  frames(30);
+  clear("LevelFrame/GameplayCanvas/DialogueBox");
+  key("escape", true);  // the dialogue ends into its points popup
+  frame();
+  key("escape", false);
+  frames(30);
+  clear("LevelFrame/GameplayCanvas/PointsPopup");
+}
+
+// The flow screens and the black cover lie over the controls; the cover lets taps through while
+// the level fades in and is gone once clear, so the pause screen's buttons take taps, and the
+// controls stay up on the pause screen to move through it and to resume.
+TEST_F(TouchControls, ThePanelsAndTheCoverLieOverTheControlsAndTapsReachWhatIsOnTop) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
+  SceneObject* black = findObject("LevelFrame/FlowCanvas/Black");
+  ASSERT_TRUE(flow && black);
+  frames(5);
+  ASSERT_GT(flow->blackImage->color.a, 0.5f);
+  EXPECT_EQ(engine::raycastUi(kJump), &jump_->object()) << "a tap through the clearing cover";
+  frames(60);
+  EXPECT_FALSE(black->activeSelf());
+
+  flow->ShowPause();
+  frame();
+  EXPECT_TRUE(findObject("TouchControls")->activeInHierarchy());
+  SceneObject* resume = findObject("LevelFrame/FlowCanvas/PauseScreen/Resume");
+  EXPECT_EQ(engine::raycastUi(Vec2(640, 360 + 110)), resume);
+  // Where the pause panel's corner meets the attack button, the panel is on top.
+  const SceneObject* hit = engine::raycastUi(Vec2(885, 150));
+  EXPECT_TRUE(hit && hit->transform().isChildOf(flow->pausePanel->transform())) << (hit ? hit->path() : "nothing");
+  finger(Kind::Down, 1, kJump);  // back: resumes
+  frame();
+  finger(Kind::Up, 1, kJump);
+  frame();
+  EXPECT_FALSE(flow->pausePanel->object().activeSelf());
+  EXPECT_EQ(rt_->app().timeScale(), 1);
+
+  flow->Restart();
+  frame();
+  EXPECT_EQ(engine::raycastUi(kJump), black) << "no tap through the cover on the way out";
 }
 
 }  // namespace
