@@ -455,18 +455,30 @@ void makeFrontEnd(Output& out) {
     Pose idle;
     a.add("map_hero_idle", drawFigure(hero, idle, 32, 32));
   }
-  // Menu background panels for the scrolling strip, and the rotating background.
-  for (int i = 0; i < 5; ++i) {
+  // Menu background panels for the scrolling strip, and the rotating background. The strip shows
+  // the pictures in their order, so each one's colours drift from its own city's at its left edge
+  // to the next picture's at its right edge: neighbours meet without a seam.
+  constexpr int kBackdrops = 5;
+  for (int i = 0; i < kBackdrops; ++i) {
+    const int j = (i + 1) % kBackdrops;
     const CityPalette& cp = cityPalette(i % kCities);
+    const CityPalette& np = cityPalette(j % kCities);
+    const float k0 = 0.8f + 0.1f * float(i % 3), k1 = 0.8f + 0.1f * float(j % 3);
     Image bg(320, 180);
-    ditherGradient(bg, 0, 0, 320, 180, {cp.sky[0], cp.sky[2], cp.sky[4]});
+    for (int x = 0; x < 320; ++x) {
+      const float t = float(x) / 319.f;
+      ditherGradient(bg, x, 0, 1, 180,
+                     {mix(cp.sky[0], np.sky[0], t), mix(cp.sky[2], np.sky[2], t), mix(cp.sky[4], np.sky[4], t)});
+    }
     Rng rng("menubg" + std::to_string(i));
     for (int x = 0; x < 320;) {
       const int w = rng.below(24, 60), h = rng.below(40, 120);
-      fillRect(bg, x, 180 - h, w - 2, h, shade(cp.far, 0.8f + 0.1f * float(i % 3)));
+      const float t = std::clamp((float(x) + float(w) * 0.5f) / 320.f, 0.f, 1.f);
+      fillRect(bg, x, 180 - h, w - 2, h, shade(mix(cp.far, np.far, t), lerp(k0, k1, t)));
+      const Rgba lit = mix(cp.farLit, np.farLit, t);
       for (int wy = 180 - h + 6; wy < 176; wy += 10)
         for (int wx = x + 4; wx < x + w - 6; wx += 8)
-          if (rng.chance(0.4)) fillRect(bg, wx, wy, 3, 5, cp.farLit);
+          if (rng.chance(0.4)) fillRect(bg, wx, wy, 3, 5, lit);
       x += w;
     }
     a.add("menu_bg_" + std::to_string(i), bg, 0.f, 0.f);
