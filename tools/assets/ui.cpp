@@ -240,9 +240,7 @@ void makeHud(Output& out) {
     a.addClip("heart_recover", r, 14, false, 0.5f, 0.5f);
   }
   // Portraits of the hero: healthy, hurt, out, and the flash shown for a moment after a lost life.
-  Look hero;
-  hero.skin = hex(0xe8a878), hero.hair = hex(0x2a1a16), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c);
-  hero.accent = hex(0xf8d040), hero.headband = true;
+  const Look hero = heroLook();
   a.add("portrait_healthy", portraitOf(hero, 0, 64), 0.5f, 0.5f);
   Image hurt = portraitOf(hero, 1, 64);
   fillRect(hurt, 40, 18, 10, 3, hex(0xf0f0e0));  // a plaster
@@ -439,21 +437,18 @@ void makeFrontEnd(Output& out) {
     fillRect(lock, 11, 17, 2, 5, kInk);
     outline(lock, kInk);
     a.add("marker_lock", lock, 0.5f, 0.5f);
-    // The small hero that walks between markers.
-    Look hero;
-    hero.skin = hex(0xe8a878), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c), hero.accent = hex(0xf8d040);
-    hero.headband = true, hero.scale = 0.55f;
+    // The small hero that walks between markers: the hero himself, in his guard, smaller.
+    Look hero = heroLook();
+    hero.scale = 0.55f;
     Frames walk;
     for (int i = 0; i < 4; ++i) {
       const float ph = float(i) / 4.f * 2 * kPi;
-      Pose p;
+      Pose p = heroStand();
       p.thighF = 30 * std::sin(ph), p.thighB = -30 * std::sin(ph), p.shinF = p.thighF - 15, p.shinB = p.thighB - 15;
-      p.armF = -30 * std::sin(ph), p.foreF = p.armF + 40, p.armB = 30 * std::sin(ph), p.foreB = p.armB + 40;
       walk.push_back(drawFigure(hero, p, 32, 32));
     }
     a.addClip("map_hero_walk", walk, 8, true);
-    Pose idle;
-    a.add("map_hero_idle", drawFigure(hero, idle, 32, 32));
+    a.add("map_hero_idle", drawFigure(hero, heroStand(), 32, 32));
   }
   // Menu background panels for the scrolling strip, and the rotating background. The strip shows
   // the pictures in their order, so each one's colours drift from its own city's at its left edge
@@ -495,10 +490,7 @@ void makeFrontEnd(Output& out) {
   }
   // Application icon: the hero's face on a badge.
   {
-    Look hero;
-    hero.skin = hex(0xe8a878), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c), hero.accent = hex(0xf8d040);
-    hero.headband = true;
-    Image face = portraitOf(hero, 3, 96);
+    Image face = portraitOf(heroLook(), 3, 96);
     Image icon(128, 128);
     fillCircle(icon, 64, 64, 62, kInk);
     fillCircle(icon, 64, 64, 58, hex(0xf8d040));
