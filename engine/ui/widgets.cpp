@@ -347,7 +347,8 @@ void Selectable::onEnable() {
 }
 void Selectable::onDisable() {
   std::erase(liveSelectables(), this);
-  hovered_ = pressed_ = false;
+  // The event system's deselect no longer reaches a switched-off handler: drop the look here.
+  hovered_ = pressed_ = selected_ = false;
   if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == &object()) es->setSelected(nullptr);
   refreshLook();
 }

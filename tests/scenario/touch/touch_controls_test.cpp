@@ -613,5 +613,29 @@ TEST_F(TouchControls, ThePanelsAndTheCoverLieOverTheControlsAndTapsReachWhatIsOn
   EXPECT_EQ(engine::raycastUi(kJump), black) << "no tap through the cover on the way out";
 }
 
+// The level's settings and controls screens lead back to the pause screen by a tap or a click of
+// their Back button, as the menu's do (the keys' way back is the pause key).
+TEST_F(TouchControls, TheLevelsSubScreensGoBackToThePauseScreenByTheirBackButton) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
+  frames(70);
+  const Vec2 back{12 + 90, 720 - 20 - 30};
+  for (auto open : {&GameplayMenuController::ShowSettings, &GameplayMenuController::ShowControls}) {
+    flow->ShowPause();
+    (flow->*open)();
+    frame();
+    ASSERT_FALSE(flow->pausePanel->object().activeSelf());
+    mouse(Kind::Down, back);
+    frame();
+    mouse(Kind::Up, back);
+    frame();
+    EXPECT_TRUE(flow->pausePanel->object().activeSelf());
+    EXPECT_FALSE(flow->settingsScreen->object().activeSelf() || flow->controlsScreen->object().activeSelf());
+    flow->Resume();
+  }
+}
+
 }  // namespace
 }  // namespace tarvok::testing

@@ -165,6 +165,22 @@ TEST_F(UiTest, ASlidersFillRunsFromItsLeftEdgeToTheValue) {
   }
 }
 
+// A focused button switched off with its panel loses the focus and its focused look: when the
+// panel opens again on another button, only that one looks focused.
+TEST_F(UiTest, AFocusedButtonSwitchedOffComesBackLookingUnfocused) {
+  auto* a = widget("a", {0, 0});
+  auto* b = widget("b", {0, -100});
+  a->selectedColor = {1, 1, 0, 1};
+  rt.frames(1);
+  events->setSelected(&b->object());
+  b->object().setActive(false);
+  EXPECT_EQ(events->currentSelected(), nullptr);
+  events->setSelected(&a->object());
+  b->object().setActive(true);
+  EXPECT_EQ(b->state(), SelectionState::Normal);
+  EXPECT_EQ(a->state(), SelectionState::Selected);
+}
+
 TEST_F(UiTest, APointerClickNeedsDownAndUpOnTheSameButton) {
   // Canvas at scale 1: picture pixels = reference units, (640, 360) is the centre.
   Button* left = widget("left", {-200, 0});
