@@ -177,7 +177,7 @@ Image touchRing() {
 
 // The on-screen buttons carry pictures, not letters: they read the same in every language and
 // mean the same on a phone as on a pad.
-enum class TouchIcon { Attack, Jump };
+enum class TouchIcon { Attack, Jump, Pause };
 
 // An icon in white over a dark rim of `rim` pixels, centred on (48, 46).
 void touchIcon(Image& img, TouchIcon icon, float rim, Rgba c) {
@@ -191,6 +191,10 @@ void touchIcon(Image& img, TouchIcon icon, float rim, Rgba c) {
       pts.push_back({o.x + std::cos(a) * r, o.y + std::sin(a) * r});
     }
     fillPolygon(img, pts, c);
+  } else if (icon == TouchIcon::Pause) {
+    // Two bars.
+    for (float x : {o.x - 13, o.x + 5})
+      fillRect(img, int(x - rim), int(o.y - 18 - rim), int(8 + 2 * rim), int(38 + 2 * rim), c);
   } else {
     // An arrow up.
     fillTriangle(img, {o.x, o.y - 24 - rim * 1.4f}, {o.x - 20 - rim * 1.4f, o.y - 2 + rim * 0.6f},
@@ -366,6 +370,7 @@ void makeUi(Output& out) {
   a.add("touch_knob", knob, 0.5f, 0.5f);
   a.add("touch_button_attack", touchButton(TouchIcon::Attack, hex(0xe04040)), 0.5f, 0.5f);
   a.add("touch_button_jump", touchButton(TouchIcon::Jump, hex(0x4080e0)), 0.5f, 0.5f);
+  a.add("touch_button_pause", touchButton(TouchIcon::Pause, hex(0x7080a0)), 0.5f, 0.5f);
   out.atlases.push_back(std::move(a));
 }
 

@@ -613,15 +613,34 @@ TEST_F(TouchControls, ThePanelsAndTheCoverLieOverTheControlsAndTapsReachWhatIsOn
   EXPECT_EQ(engine::raycastUi(kJump), black) << "no tap through the cover on the way out";
 }
 
-// The level's settings and controls screens lead back to the pause screen by a tap or a click of
-// their Back button, as the menu's do (the keys' way back is the pause key).
-TEST_F(TouchControls, TheLevelsSubScreensGoBackToThePauseScreenByTheirBackButton) {
+// A touch player pauses with the HUD's pause button, and the level's settings and controls screens
+// lead back to the pause screen by a tap or a click of their Back button, as the menu's do (the
+// keys' ways are the pause key both times).
+TEST_F(TouchControls, AFingerPausesAndComesBackFromTheLevelsSubScreens) {
   auto error = rt_->loadSceneNow("TestStreet");
   ASSERT_FALSE(error) << *error;
   found();
   auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
-  frames(70);
+  // The opening dialogue, then its points popup, closed with the on-screen back button; then the
+  // HUD comes back.
+  for (int at : {50, 80}) {
+    frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
+    finger(Kind::Down, 1, kJump);
+    frame();
+    finger(Kind::Up, 1, kJump);
+    frame();
+  }
+  frames(60);
   const Vec2 back{12 + 90, 720 - 20 - 30};
+  // A finger has the HUD's pause button, as a keyboard the pause key.
+  const Vec2 pauseButton{1280 - 282 - 30, 720 - 12 - 30};
+  finger(Kind::Down, 2, pauseButton);
+  frame();
+  finger(Kind::Up, 2, pauseButton);
+  frame();
+  EXPECT_TRUE(flow->pausePanel->object().activeSelf());
+  EXPECT_EQ(rt_->app().timeScale(), 0);
+  flow->Resume();
   for (auto open : {&GameplayMenuController::ShowSettings, &GameplayMenuController::ShowControls}) {
     flow->ShowPause();
     (flow->*open)();
