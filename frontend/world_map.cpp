@@ -45,7 +45,8 @@ void PlayerWorld::frameTick() {
     if (playerTransform && target) tweenMove(*playerTransform, target->transform().position(), 0.5f);
   }
   if (touchCanMove) {
-    if (!directionHeld()) return;
+    // No walk under the leaderboards screen, which holds the input.
+    if (!directionHeld() || gameServices().leaderboardsShown()) return;
     touchCanMove = false;
     walkPending_ = true;
   } else {

@@ -243,6 +243,21 @@ TEST_F(WorldMap, TheLeaderboardsButtonOpensTheBoardsOnceSignedIn) {
   focus("Canvas/WorldMapScreen/Leaderboards");
   frame();
   EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker1");
+  // The boards hold the input while they are up: back closes them and leaves the map open, and
+  // directions move neither the focus nor the hero.
+  get<Button>("Canvas/WorldMapScreen/Leaderboards").click();
+  frame();
+  ASSERT_TRUE(gameServices().leaderboardsShown());
+  frame([](engine::InputState& in) { in.touchAxes["TouchHorizontal"] = 1; });
+  frame([](engine::InputState& in) { in.touchAxes["TouchHorizontal"] = 0; });
+  EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker1");
+  key("escape");
+  seconds(1.2f);
+  EXPECT_FALSE(gameServices().leaderboardsShown());
+  EXPECT_EQ(open(), "WorldMapScreen") << "back closed the boards, not the map";
+  touchButton("TouchCancel");  // and the next back leaves the map
+  seconds(2.2f);
+  EXPECT_NE(open(), "WorldMapScreen");
 }
 
 class SettingsScreen : public MenuScene {
