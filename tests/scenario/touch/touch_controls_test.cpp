@@ -63,6 +63,21 @@ class TouchControls : public ::testing::Test {
 
   // A finger event at a picture point (origin bottom left), delivered at the next frame's poll.
   void finger(Kind kind, int id, Vec2 at) { backend_.injectFinger({kind, id, {at.x, 720 - at.y}}); }
+  // A finger's tap: down in one frame, up in the next.
+  void tap(int id, Vec2 at) {
+    finger(Kind::Down, id, at);
+    frame();
+    finger(Kind::Up, id, at);
+    frame();
+  }
+  // The test street's opening dialogue, then its points popup, closed with the on-screen back
+  // button.
+  void closeTheOpening() {
+    for (int at : {50, 80}) {
+      frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
+      tap(1, kJump);
+    }
+  }
   void mouse(Kind kind, Vec2 at) { mouse_.push_back({kind, {at.x, 720 - at.y}, engine::kMousePointer}); }
   void key(const char* name, bool down) { keys_.emplace_back(name, down); }
   // One frame: the backend's poll, then the mouse and keys, then the frame.
@@ -505,14 +520,7 @@ TEST_F(TouchControls, TheHeroRunsAndJumpsInTheFrameTheFingersArrive) {
   found();
   auto* hero = findObject("Hero")->getComponent<PlayerController>();
   ASSERT_NE(hero, nullptr);
-  // The opening dialogue, then its points popup, closed with the on-screen back button.
-  for (int at : {50, 80}) {
-    frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
-    finger(Kind::Down, 1, kJump);
-    frame();
-    finger(Kind::Up, 1, kJump);
-    frame();
-  }
+  closeTheOpening();
   int waited = 0;
   while ((hero->paused || !hero->floor) && waited++ < 300) frame();
   frames(5);
@@ -601,10 +609,7 @@ TEST_F(TouchControls, ThePanelsAndTheCoverLieOverTheControlsAndTapsReachWhatIsOn
   // Where the pause panel's corner meets the attack button, the panel is on top.
   const SceneObject* hit = engine::raycastUi(Vec2(885, 150));
   EXPECT_TRUE(hit && hit->transform().isChildOf(flow->pausePanel->transform())) << (hit ? hit->path() : "nothing");
-  finger(Kind::Down, 1, kJump);  // back: resumes
-  frame();
-  finger(Kind::Up, 1, kJump);
-  frame();
+  tap(1, kJump);  // back: resumes
   EXPECT_FALSE(flow->pausePanel->object().activeSelf());
   EXPECT_EQ(rt_->app().timeScale(), 1);
 
@@ -621,23 +626,12 @@ TEST_F(TouchControls, AFingerPausesAndComesBackFromTheLevelsSubScreens) {
   ASSERT_FALSE(error) << *error;
   found();
   auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
-  // The opening dialogue, then its points popup, closed with the on-screen back button; then the
-  // HUD comes back.
-  for (int at : {50, 80}) {
-    frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
-    finger(Kind::Down, 1, kJump);
-    frame();
-    finger(Kind::Up, 1, kJump);
-    frame();
-  }
-  frames(60);
+  closeTheOpening();
+  frames(60);  // the HUD comes back
   const Vec2 back{12 + 90, 720 - 20 - 30};
   // A finger has the HUD's pause button, as a keyboard the pause key.
   const Vec2 pauseButton{1280 - 282 - 30, 720 - 12 - 30};
-  finger(Kind::Down, 2, pauseButton);
-  frame();
-  finger(Kind::Up, 2, pauseButton);
-  frame();
+  tap(2, pauseButton);
   EXPECT_TRUE(flow->pausePanel->object().activeSelf());
   EXPECT_EQ(rt_->app().timeScale(), 0);
   flow->Resume();
