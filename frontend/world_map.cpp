@@ -97,6 +97,13 @@ void ChangeLevelNameOnSelected::onDisable() {
   // Only this marker's own listener goes: the button keeps what other components added (its sound).
   if (Button* button = getComponent<Button>(); button && clickListener_) button->onClick.remove(clickListener_);
   clickListener_ = 0;
+  dropPopupListener();
+}
+
+void ChangeLevelNameOnSelected::dropPopupListener() {
+  if (Button* b = popup ? popup->getComponent<Button>() : nullptr; b && popupListener_)
+    b->onClick.remove(popupListener_);
+  popupListener_ = 0;
 }
 
 void ChangeLevelNameOnSelected::StartLevel() {
@@ -147,7 +154,14 @@ void ChangeLevelNameOnSelected::PopupBehaviour() {
     t.kill();
     popup->setActive(true);
     t = tweenScale(popup->transform(), 1.f, kPopupTime);
+    // A tap on the note closes it too: the menus of a touch screen have no back button of their own.
+    if (Button* b = popup->getComponent<Button>(); b && !popupListener_) {
+      popupListener_ = b->onClick.add([self = Ref<ChangeLevelNameOnSelected>(this)] {
+        if (self && self->showingPopup) self->TogglePopup();
+      });
+    }
   } else {
+    dropPopupListener();
     t.kill();
     t = tweenScale(popup->transform(), 0.f, kPopupTime).onComplete([p = popup] {
       if (p) p->setActive(false);

@@ -176,6 +176,18 @@ TEST_F(WorldMap, ALockedMarkersPopupTellsTheScoreNeededAndCancelClosesOnlyIt) {
   seconds(0.4f);
   EXPECT_FALSE(popup().activeSelf());
   EXPECT_EQ(rt_->activeScene().name(), "Menu") << "a locked marker never starts its level";
+
+  // A tap on the note closes it as well (the menus of a touch screen have no back of their own).
+  key("return");
+  seconds(0.4f);
+  ASSERT_TRUE(popup().activeSelf());
+  get<Button>("Canvas/WorldMapScreen/Popup").click();
+  seconds(0.4f);
+  EXPECT_FALSE(popup().activeSelf());
+  EXPECT_EQ(open(), "WorldMapScreen");
+  key("return");  // and the marker opens it again
+  seconds(0.4f);
+  EXPECT_TRUE(popup().activeSelf());
 }
 
 TEST_F(WorldMap, TheHeroWalksToTheFocusedMarker) {
