@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "platform/application.h"
 #include "platform/game_services.h"
 #include "platform/localization.h"
@@ -42,7 +44,15 @@ void PlayerWorld::frameTick() {
     walkPending_ = false;
     EventSystem* events = eventSystem ? eventSystem.get() : EventSystem::current();
     SceneObject* target = events ? events->currentSelected() : nullptr;
-    if (playerTransform && target) tweenMove(*playerTransform, target->transform().position(), 0.5f);
+    if (playerTransform && target) {
+      const Vec3 to = target->transform().position();
+      // The figure (the children) faces the way it walks: turned round about y for a walk left.
+      const float dx = to.x - playerTransform->position().x;
+      if (std::abs(dx) > 0.5f) {
+        for (Transform* part : playerTransform->children()) part->setLocalEulerAngles({0, dx < 0 ? 180.f : 0.f, 0});
+      }
+      tweenMove(*playerTransform, to, 0.5f);
+    }
   }
   if (touchCanMove) {
     // No walk under the leaderboards screen, which holds the input.

@@ -198,6 +198,17 @@ TEST_F(WorldMap, TheHeroWalksToTheFocusedMarker) {
   seconds(0.6f);
   const Vec3 second = at("Canvas/WorldMapScreen/Marker2").transform().position();
   EXPECT_NEAR(glm::distance(at("Canvas/WorldMapScreen/MapHero").transform().position(), second), 0, 0.5f);
+  // He faces the way he walks: back to the first marker he turns round, then right again.
+  const auto facingLeft = [&] {
+    return std::abs(at("Canvas/WorldMapScreen/MapHero/Figure").transform().localEulerAngles().y - 180) < 1;
+  };
+  EXPECT_FALSE(facingLeft());
+  key("left");
+  seconds(0.6f);
+  EXPECT_TRUE(facingLeft());
+  key("right");
+  seconds(0.6f);
+  EXPECT_FALSE(facingLeft());
 }
 
 TEST_F(WorldMap, AnUnlockedMarkerLoadsItsSceneBehindABlackFade) {
