@@ -46,6 +46,7 @@ struct CommandLine {
   long screenshotFrame = -1;
   bool fullscreen = false;
   bool windowed = false;
+  std::string gl;
 };
 
 int say(int code, const std::string& line) {
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
   full->excludes(windowed);
+  cli.add_option("--gl", cl.gl,
+                 "OpenGL to draw with: core (desktop OpenGL 3.3, the default) or es (OpenGL ES 3.0, as on "
+                 "phones); the environment's TARVOK_GL sets it too. When it cannot be made, the other is used")
+      ->check(CLI::IsMember({"core", "es"}));
   cli.get_option("--scene")->excludes(cli.get_option("--scene-file"));
   cli.get_option("--dump-every")->needs(cli.get_option("--dump"));
   cli.get_option("--screenshot-frame")->needs(cli.get_option("--screenshot"));
@@ -194,7 +199,7 @@ int main(int argc, char** argv) {
     if (envOr("DISPLAY", "").empty() && envOr("WAYLAND_DISPLAY", "").empty())
       return say(kExitFailure, "no display found (DISPLAY is not set); run with --headless to play without a window");
     std::string error;
-    backend = runner::makeWindowBackend({cl.fullscreen, dataDir}, error);
+    backend = runner::makeWindowBackend({cl.fullscreen, dataDir, cl.gl}, error);
     if (!backend) return say(kExitFailure, error);
   }
   engine::openLogFile(userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log");

@@ -8,6 +8,7 @@ std::unique_ptr<engine::Backend> makeWindowBackend(const WindowRequest& request,
   engine::SdlOptions options;
   options.fullscreen = request.fullscreen;
   options.dataDir = request.dataDir;
+  if (!request.gl.empty()) options.gl = engine::parseGlApi(request.gl);
   return engine::makeSdlBackend(options, error);
 }
 

@@ -12,6 +12,7 @@ namespace tarvok::runner {
 struct WindowRequest {
   bool fullscreen = false;
   std::filesystem::path dataDir;  // F12 screenshots go to its screenshots/ folder
+  std::string gl;                 // "es", "core", or empty: TARVOK_GL, else core
 };
 
 // The window backend, or null with the reason in error.

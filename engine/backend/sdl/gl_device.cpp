@@ -86,8 +86,8 @@ GlDevice::Program* GlDevice::builtIn(std::string_view shader) {
     Program p;
     p.fullScreen = src.fullScreen;
     std::string log;
-    const GLuint vs = compile(GL_VERTEX_SHADER, gl::withHeader(src.vertex, es_, false), log);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, gl::withHeader(src.fragment, es_, true), log) : 0;
+    const GLuint vs = compile(GL_VERTEX_SHADER, gl::withHeader(src.vertex, es_), log);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, gl::withHeader(src.fragment, es_), log) : 0;
     if (vs && fs) {
       const GLuint id = glCreateProgram();
       glAttachShader(id, vs);

@@ -110,9 +110,10 @@ const std::vector<ShaderSource>& builtInShaders() {
   return shaders;
 }
 
-std::string withHeader(std::string_view body, bool es, bool fragment) {
+std::string withHeader(std::string_view body, bool es) {
   std::string s = es ? "#version 300 es\n" : "#version 330 core\n";
-  if (es) s += fragment ? "precision mediump float;\n" : "precision highp float;\n";
+  // Fragments too: texture coordinates in mediump land between the texels of a large atlas.
+  if (es) s += "precision highp float;\nprecision highp int;\n";
   s += body;
   return s;
 }

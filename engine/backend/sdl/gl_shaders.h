@@ -16,6 +16,8 @@ struct ShaderSource {
 };
 
 const std::vector<ShaderSource>& builtInShaders();
-std::string withHeader(std::string_view body, bool es, bool fragment);
+// The source as the driver gets it: the version line (GLSL 3.30 core, or GLSL ES 3.00 with its
+// precision statements) before the body.
+std::string withHeader(std::string_view body, bool es);
 
 }  // namespace tarvok::engine::gl

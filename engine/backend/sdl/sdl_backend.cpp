@@ -109,6 +109,8 @@ class SdlBackend final : public Backend {
   bool screenshot(const char* pngPath) override;
 
  private:
+  // Opens the window with an OpenGL 3.3 core or OpenGL ES 3.0 context and its device.
+  bool tryContext(bool es, Uint32 flags, std::string& error);
   void toggleFullscreen();
   void updateDrawableSize();
   Vec2 toPicture(float windowX, float windowY) const;
@@ -164,39 +166,32 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  // OpenGL 3.3 core first; phones and some drivers give OpenGL ES 3.0 instead.
-  struct Attempt {
-    int profile, major, minor;
-    bool es;
-  };
-  for (const Attempt a :
-       {Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}}) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   std::max(1, options_.width), std::max(1, options_.height), flags));
-    if (!window_) {
-      error = std::string("cannot open the window: ") + SDL_GetError();
+  GlApi asked = GlApi::Core;
+  if (options_.gl) {
+    asked = *options_.gl;
+  } else if (const char* v = std::getenv("TARVOK_GL"); v && *v) {
+    if (auto api = parseGlApi(v)) {
+      asked = *api;
+    } else {
+      logWarning("render", "TARVOK_GL is \"{}\"; expected \"es\" or \"core\"; using core", v);
+    }
+  }
+  // The asked context first, then the other one.
+  std::string firstError;
+  const GlApi other = asked == GlApi::Core ? GlApi::Es : GlApi::Core;
+  for (const GlApi api : {asked, other}) {
+    if (!tryContext(api == GlApi::Es, flags, error)) {
+      if (api == asked) {
+        firstError = error;
+      } else {
+        error = std::string("cannot draw: ") + glApiName(asked) + ": " + firstError + "; " + glApiName(other) + ": " +
+                error;
+      }
       continue;
     }
-    context_.reset(SDL_GL_CreateContext(window_.get()));
-    if (!context_) {
-      error = std::string("cannot make an OpenGL context: ") + SDL_GetError();
-      window_.reset();
-      continue;
-    }
-    device_ = std::make_unique<GlDevice>(a.es);
-    if (!device_->init(error)) {
-      device_.reset();
-      context_.reset();
-      window_.reset();
-      continue;
-    }
+    if (api != asked)
+      logWarning("render", "asked for {} but could not make it ({}); found {} instead and use that", glApiName(asked),
+                 firstError, glApiName(api));
     break;
   }
   if (!device_) return false;
@@ -216,6 +211,46 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   return true;
 }
 
+bool SdlBackend::tryContext(bool es, Uint32 flags, std::string& error) {
+  // On X11, ES contexts come through EGL; desktop ones through GLX as before.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, es ? "1" : "0");
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 std::max(1, options_.width), std::max(1, options_.height), flags));
+  if (!window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  context_.reset(SDL_GL_CreateContext(window_.get()));
+  if (!context_) {
+    error = std::string("cannot make an OpenGL context: ") + SDL_GetError();
+    window_.reset();
+    return false;
+  }
+  // Some drivers hand out another kind of context than asked for; libepoxy knows what it is.
+  if (epoxy_is_desktop_gl() == es) {
+    error = std::string("the driver made \"") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + "\"";
+    context_.reset();
+    window_.reset();
+    return false;
+  }
+  auto device = std::make_unique<GlDevice>(es);
+  if (!device->init(error)) {
+    device.reset();  // its GL names go while the context is still current
+    context_.reset();
+    window_.reset();
+    return false;
+  }
+  device_ = std::move(device);
+  return true;
+}
+
 SdlBackend::~SdlBackend() {
   setOpaqueBoundsFinder({});
   if (RenderSystem* rs = renderSystem(); rs && rs->device() == device_.get()) rs->setDevice(nullptr);
@@ -232,6 +267,10 @@ void SdlBackend::attach(Runtime& runtime) {
   attachSdlAudio(runtime, std::move(audio_));
   // SDL starts the desktop's opener directly, without a shell.
   runtime.outside().urlOpener = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
+  // ES version strings begin "OpenGL ES"; desktop ones with the number.
+  const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  logInfo("render", "drawing with {}{} ({})", version.rfind("OpenGL", 0) == 0 ? "" : "OpenGL ", version,
+          reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   if (RenderSystem* rs = renderSystem()) {
     rs->setDevice(device_.get());
   } else {
@@ -478,6 +517,14 @@ bool SdlBackend::screenshot(const char* pngPath) {
 }
 
 }  // namespace
+
+std::optional<GlApi> parseGlApi(std::string_view name) {
+  if (name == "core") return GlApi::Core;
+  if (name == "es") return GlApi::Es;
+  return std::nullopt;
+}
+
+const char* glApiName(GlApi api) { return api == GlApi::Es ? "OpenGL ES 3.0" : "OpenGL 3.3 core"; }
 
 std::unique_ptr<Backend> makeSdlBackend(const SdlOptions& options, std::string& error) {
   auto backend = std::make_unique<SdlBackend>();

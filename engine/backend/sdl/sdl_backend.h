@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/backend/backend.h"
 
@@ -13,8 +15,17 @@ union SDL_Event;
 
 namespace tarvok::engine {
 
+// The OpenGL the device draws with: desktop OpenGL 3.3 core, or OpenGL ES 3.0 (what phones have).
+enum class GlApi { Core, Es };
+// "core" or "es"; nothing for anything else.
+std::optional<GlApi> parseGlApi(std::string_view name);
+const char* glApiName(GlApi api);  // "OpenGL 3.3 core", "OpenGL ES 3.0"
+
 struct SdlOptions {
   bool fullscreen = false;
+  // The context asked for first; unset: TARVOK_GL from the environment ("es" or "core"), else
+  // core. When it cannot be made, the other one is tried.
+  std::optional<GlApi> gl;
   int width = 1280;
   int height = 720;
   // Off when the environment sets TARVOK_VSYNC=0 (benchmarks).

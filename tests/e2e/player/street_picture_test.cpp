@@ -81,16 +81,6 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
                  "--input", script, "--dump", dumpFile.string(), "--data-dir", (dir_.path() / "data1").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
 
-  const auto shotFile = dir_.path() / "shot.png";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const RunResult window = runTarvok(
-      {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
-       "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / "data2").string()},
-      {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-       // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
-  ASSERT_EQ(window.exitCode, 0) << window.err;
-
   std::ifstream in(dumpFile);
   const Json dump = Json::parse(in);
   const Json& hero = object(dump, "Hero");
@@ -102,18 +92,35 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
   std::ifstream atlasFile(fs::path(TARVOK_GENERATED_CONTENT) / "art" / "hero.json");
   const Json atlasJson = Json::parse(atlasFile);
   const Json& sprite = atlasJson["sprites"][spriteName.substr(5)];
-  RgbaImage atlas, shot;
+  RgbaImage atlas;
   ASSERT_TRUE(atlas.load(fs::path(TARVOK_GENERATED_CONTENT) / "art" / "hero.png"));
-  ASSERT_TRUE(shot.load(shotFile)) << window.err;
-  ASSERT_EQ(shot.width(), 1280);
-  ASSERT_EQ(shot.height(), 720);
-
   const float px = 640 + kPixelsPerUnit * (hero["position"][0].get<float>() - camera["position"][0].get<float>());
   const float py = 360 - kPixelsPerUnit * (hero["position"][1].get<float>() - camera["position"][1].get<float>());
-  const double here = match(shot, atlas, sprite, flip, px, py);
-  const double beside = match(shot, atlas, sprite, flip, px + kPixelsPerUnit, py);
-  EXPECT_GT(here, 0.9) << spriteName << " at picture (" << px << ", " << py << ")";
-  EXPECT_LT(beside, 0.3) << "the check tells the hero from the street behind him";
+
+  // The same frame on each context: the hero where the dump says, and the same picture on both.
+  RgbaImage shots[2];
+  for (int c = 0; c < 2; ++c) {
+    const std::string gl = kGlContexts[c];
+    SCOPED_TRACE(gl);
+    const auto shotFile = dir_.path() / (gl + ".png");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RunResult window = runTarvok(
+        {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
+         "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
+        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
+         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    ASSERT_EQ(window.exitCode, 0) << window.err;
+    RgbaImage& shot = shots[c];
+    ASSERT_TRUE(shot.load(shotFile)) << window.err;
+    ASSERT_EQ(shot.width(), 1280);
+    ASSERT_EQ(shot.height(), 720);
+    const double here = match(shot, atlas, sprite, flip, px, py);
+    const double beside = match(shot, atlas, sprite, flip, px + kPixelsPerUnit, py);
+    EXPECT_GT(here, 0.9) << spriteName << " at picture (" << px << ", " << py << ")";
+    EXPECT_LT(beside, 0.3) << "the check tells the hero from the street behind him";
+  }
+  EXPECT_TRUE(samePicture(shots[0], shots[1], 2)) << "core against ES";
 }
 
 }  // namespace

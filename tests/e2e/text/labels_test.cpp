@@ -56,44 +56,51 @@ TEST(TextInTheWindow, EveryLanguageDrawsItsSampleWithRealGlyphs) {
     dir.write(file, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
   const auto sceneFile = dir.write("scenes/labels.json", scene());
-  const auto shot = dir.path() / "shot.png", dump = dir.path() / "dump.json";
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string command =
-      "env ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' DISPLAY=" + display.display() +
-      " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_CONTENT_DIR='" + dir.path().string() + "' XDG_STATE_HOME='" +
-      dir.path().string() + "/state' '" + TARVOK_EXECUTABLE + "' --scene-file '" + sceneFile.string() +
-      "' --data-dir '" + dir.path().string() + "/data' --screenshot '" + shot.string() +
-      "' --screenshot-frame 3 --dump '" + dump.string() + "' 2>'" + dir.path().string() + "/stderr.txt'";
-  const int rc = std::system(command.c_str());
-  std::ifstream err(dir.path() / "stderr.txt");
-  const std::string errText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(rc, 0) << errText;
+  // Each context draws every line; the two pictures agree.
+  RgbaImage pictures[2];
+  for (int c = 0; c < 2; ++c) {
+    const std::string gl = kGlContexts[c];
+    SCOPED_TRACE(gl);
+    const auto shot = dir.path() / (gl + ".png"), dump = dir.path() / (gl + ".json");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command =
+        "env ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' DISPLAY=" + display.display() +
+        " LIBGL_ALWAYS_SOFTWARE=1 TARVOK_GL=" + gl + " TARVOK_CONTENT_DIR='" + dir.path().string() +
+        "' XDG_STATE_HOME='" + dir.path().string() + "/state' '" + TARVOK_EXECUTABLE + "' --scene-file '" +
+        sceneFile.string() + "' --data-dir '" + dir.path().string() + "/data' --screenshot '" + shot.string() +
+        "' --screenshot-frame 3 --dump '" + dump.string() + "' 2>'" + dir.path().string() + "/stderr.txt'";
+    const int rc = std::system(command.c_str());
+    std::ifstream err(dir.path() / "stderr.txt");
+    const std::string errText((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << errText;
 
-  if (const char* keep = std::getenv("TARVOK_KEEP_SHOT"))
-    fs::copy_file(dump, std::string(keep) + ".json", fs::copy_options::overwrite_existing);
-  std::ifstream dumpIn(dump);
-  const auto state = nlohmann::json::parse(dumpIn);
-  std::map<std::string, nlohmann::json> labels;
-  findLabels(state["objects"], labels);
-  ASSERT_EQ(labels.size(), 12u);
+    if (const char* keep = std::getenv("TARVOK_KEEP_SHOT"))
+      fs::copy_file(dump, std::string(keep) + "_" + gl + ".json", fs::copy_options::overwrite_existing);
+    std::ifstream dumpIn(dump);
+    const auto state = nlohmann::json::parse(dumpIn);
+    std::map<std::string, nlohmann::json> labels;
+    findLabels(state["objects"], labels);
+    ASSERT_EQ(labels.size(), 12u);
 
-  if (const char* keep = std::getenv("TARVOK_KEEP_SHOT"))
-    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-  RgbaImage pic;
-  ASSERT_TRUE(pic.load(shot)) << errText;
-  ASSERT_EQ(pic.width(), 1280);
-  for (int i = 0; i < 12; ++i) {
-    const auto& l = labels[kLanguages[i]];
-    EXPECT_EQ(l["missingGlyphs"], 0) << kLanguages[i];
-    EXPECT_EQ(l["text"].get<std::string>().empty(), false) << kLanguages[i];
-    EXPECT_NE(l["text"], "Sample") << kLanguages[i] << " has no translation";
-    // Ink: bright pixels in the label's row (the picture is black elsewhere).
-    int ink = 0;
-    for (int y = static_cast<int>(kRow * i) + 4; y < static_cast<int>(kRow * (i + 1)) - 4; ++y) {
-      for (int x = 0; x < pic.width(); ++x) ink += pic.at(x, y)[0] > 128;
+    if (const char* keep = std::getenv("TARVOK_KEEP_SHOT"))
+      fs::copy_file(shot, std::string(keep) + "_" + gl + ".png", fs::copy_options::overwrite_existing);
+    RgbaImage& pic = pictures[c];
+    ASSERT_TRUE(pic.load(shot)) << errText;
+    ASSERT_EQ(pic.width(), 1280);
+    for (int i = 0; i < 12; ++i) {
+      const auto& l = labels[kLanguages[i]];
+      EXPECT_EQ(l["missingGlyphs"], 0) << kLanguages[i];
+      EXPECT_EQ(l["text"].get<std::string>().empty(), false) << kLanguages[i];
+      EXPECT_NE(l["text"], "Sample") << kLanguages[i] << " has no translation";
+      // Ink: bright pixels in the label's row (the picture is black elsewhere).
+      int ink = 0;
+      for (int y = static_cast<int>(kRow * i) + 4; y < static_cast<int>(kRow * (i + 1)) - 4; ++y) {
+        for (int x = 0; x < pic.width(); ++x) ink += pic.at(x, y)[0] > 128;
+      }
+      EXPECT_GT(ink, 500) << kLanguages[i] << " drew nothing";
     }
-    EXPECT_GT(ink, 500) << kLanguages[i] << " drew nothing";
   }
+  EXPECT_TRUE(samePicture(pictures[0], pictures[1], 2)) << "core against ES";
 }
 
 }  // namespace

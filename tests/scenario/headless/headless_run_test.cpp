@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Headless, BadRuns,
     ::testing::Values(
         BadRun{"UnknownFlag", {"--headless", "--bogus"}, "", "--bogus"},
+        BadRun{"UnknownGl", {"--headless", "--gl", "metal"}, "", "--gl: metal not in {core,es}"},
         BadRun{"UnknownScene", {"--headless", "--scene", "Nowhere"}, "", "no scene named \"Nowhere\""},
         BadRun{"MissingSceneFile", {"--headless", "--scene-file", "/no/such/file.json"}, "", "/no/such/file.json"},
         BadRun{"BrokenSceneFile", {"--headless", "--scene-file", "BROKEN"}, "", "broken.json at /objects/0/name: expected a name string"},
@@ -188,7 +189,7 @@ TEST(Headless, HelpDocumentsEveryFlag) {
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--scene-file", "--frames", "--frame-time", "--input", "--dump",
                            "--dump-every", "--seed", "--data-dir", "--screenshot", "--screenshot-frame",
-                           "--fullscreen", "--windowed", "--help", "--version"})
+                           "--fullscreen", "--windowed", "--gl", "--help", "--version"})
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
