@@ -167,7 +167,7 @@ class Builder {
       const TypeInfo* type = p.component->typeInfo();
       for (const auto& [key, value] : p.fields->items()) {
         const FieldInfo* f = type->field(key);
-        auto where = [&] { return p.pointer + "/" + ContentError::escape(key); };
+        auto where = [&p, &key = key] { return p.pointer + "/" + ContentError::escape(key); };
         if (!f || f->readOnly) fail(*p.file, where(), "a field of " + type->name + ", not \"" + key + "\"");
         try {
           f->load(p.component, value, ctx);

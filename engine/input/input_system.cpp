@@ -335,7 +335,7 @@ void InputSystem::update(const InputState& in, float unscaledDeltaTime) {
     return true;
   });
   for (const auto& [id, pad] : in.gamepads) {
-    if (std::none_of(pads.begin(), pads.end(), [id](const auto& g) { return g->deviceId() == id; })) {
+    if (std::none_of(pads.begin(), pads.end(), [id = id](const auto& g) { return g->deviceId() == id; })) {
       pads.push_back(InputAccess::makeGamepad(id, pad));
       logInfo("input", "gamepad \"{}\" connected{}", pad.name, pads.back()->supportsVibration() ? " (vibration)" : "");
     }

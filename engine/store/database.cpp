@@ -98,6 +98,19 @@ std::string Database::pragma(std::string_view sql) {
   return out;
 }
 
+namespace {
+std::function<void()>& writtenListener() {
+  static std::function<void()> listener;
+  return listener;
+}
+}  // namespace
+
+void setDataWrittenListener(std::function<void()> listener) { writtenListener() = std::move(listener); }
+
+void dataWritten() {
+  if (const auto& listener = writtenListener()) listener();
+}
+
 std::unique_ptr<Database> Database::connect(const fs::path& file) {
   auto d = std::unique_ptr<Database>(new Database());
   d->file_ = file;

@@ -102,6 +102,7 @@ void SettingsStore::Backing::persist(const std::map<std::string, SettingsStore::
     if (complained) logInfo(kTag, "{} takes writes again; nothing was lost", db->file().string());
     unsaved.clear();
     complained = false;
+    engine::dataWritten();
   } catch (const engine::DatabaseError& e) {
     if (!complained) {
       logError(kTag, "cannot write {} ({}); keeping the settings in memory and trying again on the next change",
@@ -162,7 +163,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
 Json StoreSystem::dump() const {
   Json out = Json::object();
   for (const auto& [key, value] : store_->values()) {
-    std::visit([&](const auto& v) { out[key] = v; }, value);
+    std::visit([&out, &key = key](const auto& v) { out[key] = v; }, value);
   }
   return out;
 }

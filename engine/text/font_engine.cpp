@@ -1,6 +1,8 @@
 #include "engine/text/font_engine.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <map>
 #include <set>
@@ -89,6 +91,29 @@ void clearFontCache() {
   c.reported.clear();
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build carries its fonts in its packed data, one file per family (the CJK ones cut
+// down to the characters the game's text uses); any other family falls back to DejaVu Sans.
+bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
+  struct Packed {
+    std::string_view family;
+    const char* file;
+  };
+  static constexpr Packed kPacked[] = {{"DejaVu Sans", "/fonts/DejaVuSans.ttf"},
+                                       {"Noto Sans CJK JP", "/fonts/NotoSansCJK-JP.otf"},
+                                       {"Noto Sans CJK KR", "/fonts/NotoSansCJK-KR.otf"},
+                                       {"Noto Sans CJK SC", "/fonts/NotoSansCJK-SC.otf"}};
+  const Packed* found = &kPacked[0];
+  for (const Packed& p : kPacked) {
+    if (p.family == family) found = &p;
+  }
+  out.path = found->file;
+  out.index = 0;
+  out.family = std::string(found->family);
+  exact = found->family == family;
+  return true;
+}
+#else
 bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
   // One configuration for the run, released with fontconfig's own caches at exit.
   struct Config {
@@ -132,6 +157,7 @@ bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
   FcPatternDestroy(match);
   return ok;
 }
+#endif
 
 std::vector<std::string> fontFamiliesFor(std::string_view language) {
   // The CJK faces draw the same code points differently; each language gets its own.
