@@ -29,6 +29,7 @@ const kFrameTime = "0.0166667";
 const kTitleFrame = 200;
 
 let failures = 0;
+const figures = {};
 function check(ok, what, detail = "") {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? ": " + detail : ""}`);
   if (!ok) ++failures;
@@ -95,15 +96,29 @@ async function saved(page, count) {
     !Module.tarvokStorage.busy, count, { timeout: 30000 });
 }
 
+// The level's frame time while the hero runs right: the work of a frame (the game's step, drawing
+// and presenting) and the time from one animation frame to the next (which also holds the
+// browser's own drawing of the picture).
+async function measureFrames(page, name, frames = 240) {
+  await page.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []));
+  const f0 = await frame(page), t0 = Date.now();
+  await page.keyboard.down("ArrowRight");
+  await framesLater(page, frames);
+  await page.keyboard.up("ArrowRight");
+  const work = await page.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []));
+  figures[name + "WorkMsPerFrame"] = work.toFixed(2);
+  figures[name + "MsBetweenFrames"] = ((Date.now() - t0) / ((await frame(page)) - f0)).toFixed(2);
+}
+
 function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length; }
 
 async function main() {
+  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no site in ${site}: run tools/web/build first`);
   fs.mkdirSync(out, { recursive: true });
   const server = await serve();
   const base = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({ executablePath: process.env.TARVOK_CHROMIUM || "/usr/bin/chromium",
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
-  const figures = {};
   try {
     // Download size: what a player fetches, gzip-compressed as a server would send it.
     let raw = 0, packed = 0;
@@ -177,15 +192,7 @@ async function main() {
       check(before && after && after.position[0] > before.position[0] + 2, "the right arrow runs the hero right",
         before && after ? `x ${before.position[0].toFixed(2)} to ${after.position[0].toFixed(2)}` : "no hero");
       await p.screenshot({ path: path.join(out, "street-page.png") });
-      // The busiest level's frame time: the work of a frame (step, drawing, presenting), and the
-      // time between animation frames.
-      await p.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []));
-      const f0 = await frame(p), t0 = Date.now();
-      await p.keyboard.down("ArrowRight");
-      await framesLater(p, 240);
-      await p.keyboard.up("ArrowRight");
-      figures.streetWorkMsPerFrame = (await p.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []))).toFixed(2);
-      figures.streetMsBetweenFrames = ((Date.now() - t0) / ((await frame(p)) - f0)).toFixed(2);
+      await measureFrames(p, "street");
       await c.close();
     }
 
@@ -216,6 +223,7 @@ async function main() {
       const after = objectNamed(td, "Hero");
       check(before && after && after.position[0] > before.position[0] + 1, "a thumb on the joystick runs the hero right",
         before && after ? `x ${before.position[0].toFixed(2)} to ${after.position[0].toFixed(2)}` : "no hero");
+      await measureFrames(p, "arena");
       await c.close();
     }
 
