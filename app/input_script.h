@@ -2,6 +2,7 @@
 // Scripted input: one event a line, "FRAME KIND ARGS", '#' starts a comment. The format is
 // documented in docs/input-script.md and is a stable interface.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,23 +15,35 @@
 
 namespace tarvok::runner {
 
+// Small, as a script may hold millions of them.
 struct ScriptEvent {
-  enum class Kind { Axis, Button, TouchAxis, TouchButton, Key, Pointer, Finger, TimeScale, FocusLost, Quit };
+  enum class Kind : std::uint8_t {
+    Axis,
+    Button,
+    TouchAxis,
+    TouchButton,
+    Key,
+    Pointer,
+    Finger,
+    TimeScale,
+    FocusLost,
+    Quit
+  };
   long frame = 1;  // frames count from 1
-  Kind kind = Kind::Quit;
-  std::string name;        // action, registry name or key
-  float value = 0;         // axis value, time scale
-  bool down = false;       // button, key
-  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
-  long finger = 0;                                                         // finger
   Vec2 position{0, 0};
+  float value = 0;         // axis value, time scale
+  std::uint32_t name = 0;  // action, registry name or key: an index into InputScript::names()
   int line = 0;
+  Kind kind = Kind::Quit;
+  bool down = false;                                                      // button, key
+  engine::PointerEvent::Kind pointer = engine::PointerEvent::Kind::Down;  // pointer, finger
+  std::uint8_t finger = 0;                                                // finger, 0 to 99
 };
 
 class InputScript {
  public:
   // Parses a script; on error returns nothing and sets error to "FILE:LINE: what is wrong".
-  static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string& error);
+  static std::optional<InputScript> parse(std::string_view text, const std::string& fileName, std::string& error);
   static std::optional<InputScript> load(const std::filesystem::path& file, std::string& error);
 
   // Hands this frame's finger events to the backend, which delivers them at its poll as a touch
@@ -50,9 +63,11 @@ class InputScript {
     return apply(frame, input, ignored);
   }
   const std::vector<ScriptEvent>& events() const { return events_; }
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
   std::vector<ScriptEvent> events_;  // sorted by frame, stable
+  std::vector<std::string> names_;   // each name once
   std::string fileName_;
   std::size_t next_ = 0;
   std::size_t nextFinger_ = 0;

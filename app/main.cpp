@@ -1,26 +1,37 @@
 // tarvok: runs the game in a window, or headless for tests, bots and tooling.
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "app/data_root.h"
 #include "app/input_script.h"
 #include "app/window.h"
 #include "core/game_types.h"
 #include "engine/backend/headless/headless_backend.h"
+#include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
 #include "engine/host/runtime.h"
+#include "engine/services/scores_client.h"
 #include "engine/setup.h"
-#include "engine/backend/sdl/sdl_fonts.h"
 #include "platform/log.h"
+#include "platform/parse.h"
 #include "platform/registry.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +41,9 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// Counts of frames go up to a billion (six months at 60 frames a second).
+constexpr std::uint64_t kMaxFrames = 1'000'000'000;
 
 struct CommandLine {
   bool headless = false;
@@ -47,11 +61,51 @@ struct CommandLine {
   bool fullscreen = false;
   bool windowed = false;
   std::string gl;
+  std::optional<std::string> scoresService;
+  // Numbers as written; read by readNumbers.
+  std::string framesText, frameTimeText, dumpEveryText, seedText, screenshotFrameText;
 };
 
 int say(int code, const std::string& line) {
-  std::fprintf(stderr, "tarvok: %s\n", line.c_str());
+  std::fprintf(stderr, "tarvok: %s\n", oneLine(line).c_str());
   return code;
+}
+
+// A whole decimal number in [lo, hi] ("010" is ten: nothing here is octal).
+std::optional<std::uint64_t> wholeNumber(const std::string& text, std::uint64_t lo, std::uint64_t hi) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::string quote(const std::string& text) { return "\"" + printable(text, 40) + "\""; }
+
+// The numeric options, read as decimal text with their ranges. An error line, or nothing.
+std::optional<std::string> readNumbers(CommandLine& cl) {
+  auto count = [](const char* option, const std::string& text, long& out) -> std::optional<std::string> {
+    if (text.empty()) return std::nullopt;
+    const auto v = wholeNumber(text, 1, kMaxFrames);
+    if (!v) return fmt::format("{}: expected a whole number from 1 to {}, got {}", option, kMaxFrames, quote(text));
+    out = static_cast<long>(*v);
+    return std::nullopt;
+  };
+  if (auto e = count("--frames", cl.framesText, cl.frames)) return e;
+  if (auto e = count("--dump-every", cl.dumpEveryText, cl.dumpEvery)) return e;
+  if (auto e = count("--screenshot-frame", cl.screenshotFrameText, cl.screenshotFrame)) return e;
+  if (!cl.seedText.empty()) {
+    const auto v = wholeNumber(cl.seedText, 0, std::numeric_limits<std::uint64_t>::max());
+    if (!v) return "--seed: expected a whole number from 0 to 18446744073709551615, got " + quote(cl.seedText);
+    cl.seed = *v;
+  }
+  if (!cl.frameTimeText.empty()) {
+    const auto v = parseDecimal(cl.frameTimeText);
+    if (!v || !(*v >= 0.0001 && *v <= 1))
+      return "--frame-time: expected seconds from 0.0001 to 1, got " + quote(cl.frameTimeText);
+    cl.frameTime = static_cast<float>(*v);
+  }
+  return std::nullopt;
 }
 
 std::string envOr(const char* name, const std::string& fallback) {
@@ -63,12 +117,6 @@ fs::path userFolder(const char* xdgVariable, const char* homeSuffix) {
   if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) return fs::path(xdg) / "tarvok";
   const char* home = std::getenv("HOME");
   return fs::path(home && *home ? home : ".") / homeSuffix / "tarvok";
-}
-
-fs::path contentRoot() {
-  if (const char* env = std::getenv("TARVOK_CONTENT_DIR"); env && *env) return env;
-  if (fs::is_directory(TARVOK_SOURCE_CONTENT)) return TARVOK_SOURCE_CONTENT;
-  return fs::current_path() / "content";
 }
 
 // The actions of an input map file, sorted; none when it is missing or cannot be read (the
@@ -83,41 +131,97 @@ std::vector<std::string> actionNames(const fs::path& inputMap) {
   return names;
 }
 
-// Writes the dump to a temporary file that replaces the target only when the run ends well.
+// Where the dump goes. A regular file (or a path where nothing is yet) is written beside the
+// target as FILE.partial and renamed over it only when everything was written, so a failed run
+// keeps the old dump; anything else (a device, a FIFO, a link) is written to directly, and the
+// standard streams by their descriptors, so `--dump /dev/stdout` prints the dump.
 class DumpWriter {
  public:
-  bool open(const std::string& target) {
+  DumpWriter() = default;
+  DumpWriter(const DumpWriter&) = delete;
+  DumpWriter& operator=(const DumpWriter&) = delete;
+  ~DumpWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (viaTemp_ && fd_ >= 0) ::unlink(temp_.c_str());
+  }
+
+  bool open(const std::string& target, std::string& error) {
     if (target.empty()) return true;
     target_ = target;
-    temp_ = target + ".partial";
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
-  }
-  bool active() const { return out_.is_open(); }
-  void write(const Json& j) { out_ << j.dump() << '\n'; }
-  bool commit() {
-    if (!out_.is_open()) return true;
-    out_.close();
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    return !ec;
-  }
-  ~DumpWriter() {
-    if (out_.is_open()) {
-      out_.close();
-      std::error_code ec;
-      fs::remove(temp_, ec);
+    struct stat st {};
+    const bool absent = ::lstat(target.c_str(), &st) != 0 && errno == ENOENT;
+    viaTemp_ = absent || S_ISREG(st.st_mode);
+    temp_ = viaTemp_ ? target + ".partial" : target;
+    if (const int stream = viaTemp_ ? -1 : standardStream(target); stream >= 0) {
+      fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    } else {
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | (viaTemp_ ? O_NOFOLLOW : 0),
+                   0666);
     }
+    if (fd_ < 0) return fail(error);
+    return true;
+  }
+  bool active() const { return fd_ >= 0; }
+
+  // One JSON text and a line end.
+  bool write(const Json& j, std::string& error) {
+    std::string text = j.dump();
+    text += '\n';
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fail(error);
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Closes the file and, for a regular file, puts it in place of the target.
+  bool commit(std::string& error) {
+    if (fd_ < 0) return true;
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+      if (viaTemp_) ::unlink(temp_.c_str());
+      return fail(error);
+    }
+    if (viaTemp_ && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+      const int saved = errno;
+      ::unlink(temp_.c_str());
+      errno = saved;
+      return fail(error);
+    }
+    return true;
   }
 
  private:
+  // 1 or 2 when the path leads to our own standard output or error (/dev/stdout, or a link to
+  // it): that descriptor is written to as it stands, so a redirection that appends keeps what it
+  // held. Else -1.
+  static int standardStream(const std::string& path) {
+    struct stat target {
+    }, stream{};
+    if (::stat(path.c_str(), &target) != 0) return -1;
+    for (const int fd : {1, 2}) {
+      if (::fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) return fd;
+    }
+    return -1;
+  }
+  bool fail(std::string& error) const {
+    error = "cannot write the dump file " + target_ + ": " + std::strerror(errno);
+    return false;
+  }
+
   std::string target_, temp_;
-  std::ofstream out_;
+  int fd_ = -1;
+  bool viaTemp_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write then fails and is reported, instead of the signal
+  // killing the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   CommandLine cl;
   CLI::App cli("Tarvok: a 2D side-scrolling action game.\nWithout options it opens the game in a window.", "tarvok");
   cli.set_version_flag("--version", std::string("tarvok ") + TARVOK_VERSION);
@@ -126,20 +230,21 @@ int main(int argc, char** argv) {
   cli.add_option("--scene-file", cl.sceneFile,
                  "Start in this scene file (anywhere); its templates and assets come from content/")
       ->check(CLI::ExistingFile);
-  cli.add_option("--frames", cl.frames, "Run this many frames and stop")->check(CLI::PositiveNumber);
-  auto* frameTimeOption = cli.add_option("--frame-time", cl.frameTime,
-                                         "Seconds per headless frame (default 1/60); with a window, a fixed frame "
-                                         "time instead of the clock, so a screenshot matches a headless run")
-                              ->check(CLI::Range(0.0001f, 1.0f));
+  cli.add_option("--frames", cl.framesText, "Run this many frames and stop");
+  auto* frameTimeOption =
+      cli.add_option("--frame-time", cl.frameTimeText,
+                     "Seconds per headless frame (0.0001 to 1, default 1/60); with a window, a "
+                     "fixed frame time instead of the clock, so a screenshot matches a headless run");
   cli.add_option("--input", cl.input, "Play this input script (docs/input-script.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", cl.dump, "Write the scene's state as JSON to this file at the end (docs/dump-format.md)");
-  cli.add_option("--dump-every", cl.dumpEvery, "With --dump: write one JSON line every K frames instead")
-      ->check(CLI::PositiveNumber);
-  cli.add_option("--seed", cl.seed, "Seed of the shared random generator (default 1)");
+  cli.add_option("--dump-every", cl.dumpEveryText, "With --dump: write one JSON line every K frames instead");
+  cli.add_option("--seed", cl.seedText, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
+  cli.add_option("--scores-service", cl.scoresService,
+                 "Report best scores to this score service for this run (\"\" for none); by default the one "
+                 "game_services.json names");
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
-  cli.add_option("--screenshot-frame", cl.screenshotFrame, "Frame to save with --screenshot (default 1)")
-      ->check(CLI::PositiveNumber);
+  cli.add_option("--screenshot-frame", cl.screenshotFrameText, "Frame to save with --screenshot (default 1)");
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
   full->excludes(windowed);
@@ -166,7 +271,16 @@ int main(int argc, char** argv) {
     }
     return say(kExitUsage, message + " (see tarvok --help)");
   }
+  if (auto error = readNumbers(cl)) return say(kExitUsage, *error + " (see tarvok --help)");
   if (cl.headless && !cl.screenshot.empty()) return say(kExitUsage, "--screenshot needs the window; drop --headless");
+
+  std::string dataError;
+  const auto data = runner::findDataFolders({runner::executablePath(argc > 0 ? argv[0] : nullptr),
+                                             envOr("TARVOK_DATA_ROOT", ""), TARVOK_BUILD_DIR, TARVOK_SOURCE_CONTENT},
+                                            dataError);
+  if (!data) return say(kExitFailure, dataError);
+  // TARVOK_CONTENT_DIR replaces the content alone (tests run the game on their own scenes).
+  const fs::path contentDir = envOr("TARVOK_CONTENT_DIR", data->content.string());
 
   std::optional<runner::InputScript> script;
   if (!cl.input.empty()) {
@@ -174,7 +288,7 @@ int main(int argc, char** argv) {
     script = runner::InputScript::load(cl.input, error);
     if (!script) return say(kExitUsage, error);
     // Action names are the game's input map's; content without one names its actions freely.
-    const std::vector<std::string> actions = actionNames(contentRoot() / "input_map.json");
+    const std::vector<std::string> actions = actionNames(contentDir / "input_map.json");
     std::string list;
     for (const auto& a : actions) list += (list.empty() ? "" : ", ") + a;
     const auto isAction = [&](std::string_view name) {
@@ -184,8 +298,9 @@ int main(int argc, char** argv) {
       return say(kExitUsage, error);
   }
 
-  const fs::path dataDir = !cl.dataDir.empty() ? fs::path(cl.dataDir)
-                                               : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
+  const fs::path dataDir =
+      !cl.dataDir.empty() ? fs::path(cl.dataDir)
+                          : fs::path(envOr("TARVOK_DATA_DIR", userFolder("XDG_DATA_HOME", ".local/share").string()));
   {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -202,16 +317,24 @@ int main(int argc, char** argv) {
     backend = runner::makeWindowBackend({cl.fullscreen, dataDir, cl.gl}, error);
     if (!backend) return say(kExitFailure, error);
   }
-  engine::openLogFile(userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log");
+  const fs::path logFile = userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log";
+  const bool logged = engine::openLogFile(logFile);
   engine::setStderrLogLevel(cl.headless ? LogLevel::Warning : LogLevel::Info);
+  if (!logged)
+    logWarning("host", "cannot write the log file {} (not a regular file we may write); logging to stderr only",
+               logFile.string());
 
   DumpWriter dump;
   try {
     engine::RuntimeConfig config;
-    config.contentRoot = contentRoot();
-    config.extraContentFolders.push_back(TARVOK_GENERATED_CONTENT);
+    config.contentRoot = contentDir;
+    config.extraContentFolders.push_back(data->generated);
     config.dataDir = dataDir;
     config.seed = cl.seed;
+    config.scoresService = cl.scoresService
+                               ? *cl.scoresService
+                               : engine::readScoresServiceAddress(config.contentRoot / "game_services.json",
+                                                                  engine::userGameServicesFile());
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);
@@ -229,7 +352,8 @@ int main(int argc, char** argv) {
       error = "no scene to start: content/build.json lists none";
     }
     if (error) return say(kExitUsage, *error);
-    if (!dump.open(cl.dump)) return say(kExitUsage, "cannot write the dump file " + cl.dump);
+    std::string dumpError;
+    if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
 
     const bool fixedWindowClock = !cl.headless && frameTimeOption->count() > 0;
     const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
@@ -243,20 +367,22 @@ int main(int argc, char** argv) {
       const float clockTime = backend->frameTime();
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
       backend->present();
-      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0) dump.write(runtime.dump());
+      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError))
+        return say(kExitUsage, dumpError);
       if (frame == screenshotFrame) {
         if (!backend->screenshot(cl.screenshot.c_str())) return say(kExitFailure, "cannot save " + cl.screenshot);
         break;
       }
       if (scriptQuits || runtime.app().quitting()) break;
     }
-    if (dump.active() && cl.dumpEvery == 0) dump.write(runtime.dump());
+    if (dump.active() && cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError)) return say(kExitUsage, dumpError);
     runtime.shutdown();
-    if (!dump.commit()) return say(kExitFailure, "cannot write the dump file " + cl.dump);
+    if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {
-    return say(kExitUsage, e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
+    return say(kExitUsage,
+               e.pointer().empty() ? "expected " + e.expected() : e.pointer() + ": expected " + e.expected());
   } catch (const std::exception& e) {
     return say(kExitFailure, std::string("stopped by an internal error: ") + e.what());
   }

@@ -6,6 +6,15 @@
 #   bench/web_vs_desktop.sh [BUILD]
 set -euo pipefail
 build=$(realpath "${1:-build}")
+if [ -z "${WEB_VS_DESKTOP_INSIDE:-}" ]; then
+  WEB_VS_DESKTOP_INSIDE=1 xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$build"
+  figures=$build/web/test/figures.json
+  if [ -f "$figures" ]; then
+    echo "browser (from $figures):"
+    cat "$figures"
+  fi
+  exit 0
+fi
 script=$(mktemp) data=$(mktemp -d)
 trap 'rm -rf "$script" "$data"' EXIT
 printf '50 key escape down\n51 key escape up\n80 key escape down\n81 key escape up\n100 key right down\n' >"$script"
@@ -17,16 +26,9 @@ run() {  # SCENE FRAMES: seconds of the whole run
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
-export -f run
-export build script data
 for scene in TestStreet TestArena; do
   # The difference of a long and a short run leaves start-up and loading out.
-  xvfb-run -a -s "-screen 0 1280x720x24" bash -c "
-    short=\$(run $scene 130); long=\$(run $scene 730)
-    printf 'desktop %s: %.2f ms a frame\n' $scene \$(echo \"(\$long - \$short) * 1000 / 600\" | bc -l)"
+  short=$(run "$scene" 130)
+  long=$(run "$scene" 730)
+  printf 'desktop %s: %.2f ms a frame\n' "$scene" "$(echo "($long - $short) * 1000 / 600" | bc -l)"
 done
-figures=$build/web/test/figures.json
-if [ -f "$figures" ]; then
-  echo "browser (from $figures):"
-  cat "$figures"
-fi

@@ -6,6 +6,7 @@
 
 #include "platform/game_services.h"
 #include "platform/log.h"
+#include "platform/parse.h"
 #include "platform/store.h"
 
 namespace tarvok {
@@ -46,13 +47,21 @@ void LevelsInfo::Load() {
     levelInfo[i].maxPoints = 0;
     if (!store.hasKey(k)) continue;
     // Only the best score is read back; the asset's name and threshold always win.
-    const Json record = Json::parse(store.getString(k), nullptr, false);
+    Json record;
+    try {
+      record = parseJson(store.getString(k));
+    } catch (const JsonTextError&) {
+      // not JSON, or nested past reason: unreadable
+    }
     const Json* best = nullptr;
     bool readable = record.is_object();
     if (readable && record.contains("maxPoints")) {
       best = &record["maxPoints"];
-      readable = best->is_number_integer() && best->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                 best->get<std::int64_t>() <= std::numeric_limits<int>::max();
+      // Unsigned first: 18446744073709551615 read as a signed number would be -1.
+      readable = best->is_number_unsigned()
+                     ? best->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                     : best->is_number_integer() && best->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                           best->get<std::int64_t>() <= std::numeric_limits<int>::max();
     }
     if (!readable) {
       // Counts as never played; the next Save writes a sound record over it.

@@ -3,6 +3,8 @@
 // each change written back at once; two run-only values handed from scene to scene; and the
 // callback lists through which the touch controls hear about the changes that concern them.
 
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/audio.h"
@@ -47,8 +49,13 @@ class Options : public SharedAsset {
   static int DetectLanguage(std::string_view deviceLanguage);
 
  private:
+  // Writes a setting, unless Init found its stored value unreadable and keeps it as it is.
+  void store(std::string_view key, int value);
+  void store(std::string_view key, float value);
+
   bool init = false;
   bool warnedNoMixer_ = false;
+  std::set<std::string, std::less<>> keepStored_;
 };
 
 }  // namespace tarvok

@@ -28,6 +28,9 @@ class Random {
   float value();
   // A point inside the unit circle.
   Vec2 insideUnitCircle();
+  // The generator's whole state: two runs that agree on these draw the same numbers from here on.
+  std::uint64_t state() const { return state_; }
+  std::uint64_t stream() const { return inc_; }
 
  private:
   std::uint64_t state_ = 0;
@@ -57,6 +60,7 @@ class Application {
   void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
 
   Random& random() { return random_; }
+  const Random& random() const { return random_; }
 
   // Scene loading happens at the end of the frame. Unknown names are logged and ignored.
   void loadScene(std::string_view name);

@@ -1,10 +1,13 @@
 #pragma once
 // Game services: the signed-in state, the sign-in event, score reports by leaderboard name and
-// the leaderboards screen. Ours are local: the player of this device signs in at once and scores
-// are kept in leaderboards.db beside the settings (docs/saves.md).
+// the leaderboards screen. The player of this device signs in at once and scores are kept in
+// leaderboards.db beside the settings (docs/saves.md); when the game's configuration names a
+// score service, best scores also go there and the screen shows the world's best
+// (docs/scores-service.md).
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,20 @@ struct LeaderboardEntry {
   std::string player;
   std::int64_t score = 0;
   std::int64_t time = 0;  // when it was reached, seconds since 1970
+};
+
+// The player's place on a board of the score service.
+struct LeaderboardStanding {
+  std::int64_t rank = 0;  // 1 for the best
+  std::int64_t score = 0;
+};
+
+// A board as the leaderboards screen shows it.
+struct LeaderboardView {
+  bool online = false;                        // the score service's figures; false: this device's boards
+  std::vector<LeaderboardEntry> best;         // highest first
+  std::optional<LeaderboardStanding> player;  // online, once the player has a score there
+  std::int64_t players = 0;                   // on the service's board (online only)
 };
 
 class GameServices {
@@ -43,6 +60,17 @@ class GameServices {
   void reportScore(std::string_view leaderboard, std::int64_t score);
   // The best entries of a board, highest first (earlier first on a tie).
   std::vector<LeaderboardEntry> bestScores(std::string_view leaderboard, int count = 10) const;
+
+  // Whether a score service is configured; without one the boards are this device's only.
+  bool hasScoreService() const;
+  // The world's best and the player's rank when the service's figures are at hand, else this
+  // device's best (online false).
+  LeaderboardView leaderboardView(std::string_view leaderboard, int count = 10) const;
+  // Asks the service for fresh figures (the leaderboards screen does when it opens); they arrive
+  // on the main loop a few frames later.
+  void refreshLeaderboards();
+  // Changes whenever fresh figures arrive or the service stops answering.
+  std::uint64_t leaderboardsRevision() const;
 
   // The names of the boards the leaderboards screen lists, in order.
   std::vector<std::string> leaderboards{"leaderboard_level1", "leaderboard_level2", "leaderboard_level3"};

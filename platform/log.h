@@ -1,6 +1,8 @@
 #pragma once
 // Log lines: stderr with a level and a subsystem tag, and the log file of the run.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -9,7 +11,12 @@ namespace tarvok {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
+// Every log line is one line of at most this many bytes: longer messages are cut with "...", and
+// line breaks inside them become spaces.
+inline constexpr std::size_t kMaxLogLineBytes = 1000;
 void logLine(LogLevel level, std::string_view tag, std::string_view message);
+// text cut to kMaxLogLineBytes and made one line, as logLine writes it.
+std::string oneLine(std::string_view text);
 
 template <class... Args>
 void logInfo(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {

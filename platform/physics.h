@@ -116,14 +116,15 @@ class Collider : public Component {
   virtual ColliderShape shape() const = 0;
 
   // Offset and size are read by the next physics step; setting an unchanged value costs nothing.
+  // Numbers beyond what physics handles are clamped, and not-a-number keeps the old value.
   Vec2 offset() const { return offset_; }
-  void setOffset(Vec2 offset) { change(offset_, offset); }
+  void setOffset(Vec2 offset);
   bool isTrigger() const { return isTrigger_; }
   void setIsTrigger(bool trigger) { change(isTrigger_, trigger); }
   float friction() const { return friction_; }
-  void setFriction(float f) { change(friction_, f); }
+  void setFriction(float f);
   float bounciness() const { return bounciness_; }
-  void setBounciness(float b) { change(bounciness_, b); }
+  void setBounciness(float b);
 
   // The body this collider belongs to as of the last step, or null when static.
   PhysicsBody* attachedBody() const;
@@ -178,7 +179,7 @@ class BoxCollider : public Collider {
   static void describe(TypeBuilder<BoxCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Box; }
   Vec2 size() const { return size_; }
-  void setSize(Vec2 size) { change(size_, size); }
+  void setSize(Vec2 size);
 };
 
 class CircleCollider : public Collider {
@@ -186,7 +187,7 @@ class CircleCollider : public Collider {
   static void describe(TypeBuilder<CircleCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Circle; }
   float radius() const { return radius_; }
-  void setRadius(float r) { change(radius_, r); }
+  void setRadius(float r);
 };
 
 // A box with half-circle ends along its direction.
@@ -195,7 +196,7 @@ class CapsuleCollider : public Collider {
   static void describe(TypeBuilder<CapsuleCollider>& t);
   ColliderShape shape() const override { return ColliderShape::Capsule; }
   Vec2 size() const { return size_; }
-  void setSize(Vec2 size) { change(size_, size); }
+  void setSize(Vec2 size);
   CapsuleDirection direction() const { return direction_; }
   void setDirection(CapsuleDirection d) { change(direction_, d); }
 };

@@ -19,8 +19,11 @@
 // own describe(), Ref<SceneObject>, Ref<Transform>, Ref<AnyComponent>, shared assets (T*),
 // templates (TemplateRef), and resources (sprites, clips) whose headers add their own traits.
 
+#include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -278,6 +281,8 @@ TypeRegistry& types();
 namespace detail {
 [[noreturn]] void expected(std::string_view what, const Json& got);
 Json dumpObjectPath(const SceneObject* object);
+// Refuses a number outside [lo, hi]: "an integer from lo to hi" or "a number from lo to hi".
+[[noreturn]] void outOfRange(bool integer, long double lo, long double hi, const Json& got);
 }  // namespace detail
 
 template <>
@@ -293,6 +298,16 @@ template <class I>
 requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct FieldTraits<I> {
   static void load(const Json& j, I& v, LoadContext&) {
     if (!j.is_number_integer()) detail::expected("an integer", j);
+    using L = std::numeric_limits<I>;
+    bool fits = false;  // no wrapping: 2147483648 is not an int
+    if (j.is_number_unsigned()) {
+      fits = j.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max());
+    } else {
+      const auto x = j.get<std::int64_t>();
+      fits = x < 0 ? L::is_signed && x >= static_cast<std::int64_t>(L::min())
+                   : static_cast<std::uint64_t>(x) <= static_cast<std::uint64_t>(L::max());
+    }
+    if (!fits) detail::outOfRange(true, static_cast<long double>(L::min()), static_cast<long double>(L::max()), j);
     v = j.get<I>();
   }
   static Json dump(I v) { return v; }
@@ -303,6 +318,8 @@ requires std::is_floating_point_v<F>
 struct FieldTraits<F> {
   static void load(const Json& j, F& v, LoadContext&) {
     if (!j.is_number()) detail::expected("a number", j);
+    using L = std::numeric_limits<F>;
+    if (!(std::abs(j.get<long double>()) <= L::max())) detail::outOfRange(false, -L::max(), L::max(), j);
     v = j.get<F>();
   }
   static Json dump(F v) { return v; }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/host/read_file.h"
 
 namespace tarvok::engine {
 
@@ -54,7 +56,7 @@ std::shared_ptr<const AudioClip> readWav(const std::filesystem::path& file, std:
       const std::uint64_t bytes = std::min<std::uint64_t>(size, fileSize - (pos + 8));
       return std::make_shared<AudioClip>(file, rate, channels, double(bytes / std::uint64_t(blockAlign)) / rate);
     }
-    pos += 8 + std::uint64_t(size) + (size & 1);
+    pos += 8 + std::uint64_t(size) + (size & 1);  // 64-bit: a size near 4 GiB must not wrap to 0
   }
   throw ContentError("a WAV file with format and data chunks");
 }
@@ -90,6 +92,11 @@ std::shared_ptr<const AudioClip> readOgg(const std::filesystem::path& file, std:
 }  // namespace
 
 std::shared_ptr<const AudioClip> loadAudioClip(const std::filesystem::path& file) {
+  // Only a regular file: a FIFO or a device in its place would block the loading.
+  std::error_code kind;
+  if (!std::filesystem::is_regular_file(file, kind))
+    throw ContentError(std::filesystem::exists(file, kind) ? "a readable sound file, but it is not a regular file"
+                                                           : "a readable sound file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError("a readable sound file");
   in.seekg(0, std::ios::end);

@@ -101,6 +101,7 @@ VoiceId AudioSystem::play(const AudioClipRef& clip, float volume, bool loop, boo
     }
     if (at >= effectsStarted_.size()) effectsStarted_.resize(at + 1);
     effectsStarted_[at] = v.path;
+    ++effectsStartedCount_;
   }
   device_->start(id, *v.clip, v.volume, loop);
   return id;
@@ -186,13 +187,11 @@ Json AudioSystem::dump() const {
   for (std::size_t i = 0; i < effectsCount_; ++i)
     effects.push_back(effectsStarted_[(effectsFirst_ + i) % kEffectsKept]);
   effectsFirst_ = effectsCount_ = 0;
+  const std::uint64_t effectsCount = std::exchange(effectsStartedCount_, 0);
   Json db = std::isfinite(masterDb_) ? Json(masterDb_)
                                      : Json(std::isnan(masterDb_) ? "nan" : (masterDb_ < 0 ? "-inf" : "inf"));
-  return {{"masterVolume", db},
-          {"masterGain", masterGain_},
-          {"voices", voiceCount_},
-          {"sources", sources},
-          {"effectsStarted", effects}};
+  return {{"masterVolume", db}, {"masterGain", masterGain_}, {"voices", voiceCount_},
+          {"sources", sources}, {"effectsStarted", effects}, {"effectsStartedCount", effectsCount}};
 }
 
 }  // namespace tarvok::engine

@@ -2,6 +2,7 @@
 // The audio system: voices (a clip playing, with volume and loop), their clock in real time, the
 // master volume, and the --dump of what plays. Sources talk to it; it talks to the device.
 
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ class AudioSystem : public System {
 
   const char* dumpName() const override { return "audio"; }
   // Sources (clip, loop, volume, playing), the master volume and the effects started since the
-  // last dump.
+  // last dump (the latest 256 of them, and their count).
   Json dump() const override;
 
  private:
@@ -91,6 +92,7 @@ class AudioSystem : public System {
   static constexpr std::size_t kEffectsKept = 256;
   mutable std::vector<std::string> effectsStarted_;
   mutable std::size_t effectsFirst_ = 0, effectsCount_ = 0;
+  mutable std::uint64_t effectsStartedCount_ = 0;  // all started since the last dump, also those past the ring
 };
 
 // Loads a WAV or OGG Vorbis file's description (rate, channels, length). Throws ContentError.

@@ -1,10 +1,11 @@
 #include "engine/content/content_loader.h"
 
-#include <fstream>
 #include <algorithm>
 
 #include "engine/content/template.h"
 #include "engine/host/host_access.h"
+#include "engine/host/read_file.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -40,20 +41,13 @@ ContentLoader::~ContentLoader() = default;
 void ContentLoader::addSearchFolder(std::filesystem::path folder) { searchFolders_.push_back(std::move(folder)); }
 
 Json ContentLoader::readJson(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) throw FileError(file, std::string("cannot be read"));
-  // One read into one buffer: scene files are large, and copying them twice shows in load times.
-  const auto size = static_cast<std::streamoff>(in.tellg());
-  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
-  in.seekg(0);
-  if (size > 0 && !in.read(text.data(), size)) throw FileError(file, std::string("cannot be read"));
+  std::string error;
+  const std::optional<std::string> text = readRegularFile(file, kMaxContentFileBytes, error);
+  if (!text) throw FileError(file, error);
   try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (const auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-      what = what.substr(p + 2);
-    throw FileError(file, "is not valid JSON: " + what);
+    return parseJson(*text);
+  } catch (const JsonTextError& e) {
+    throw FileError(file, std::string(e.what()));
   }
 }
 
@@ -81,7 +75,8 @@ const std::vector<std::string>& ContentLoader::buildList() {
   if (buildList_) return *buildList_;
   const auto file = root_ / "build.json";
   std::vector<std::string> list;
-  if (std::filesystem::exists(file)) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
     const Json doc = readJson(file);
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
       throw FileError(file, ContentError("an object with a \"scenes\" array of scene names"));

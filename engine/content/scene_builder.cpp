@@ -1,13 +1,18 @@
 #include "engine/content/scene_builder.h"
 
+#include <cmath>
 #include <map>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "engine/content/content_loader.h"
 #include "engine/content/template.h"
 #include "engine/content/tiled_map.h"
 #include "engine/host/host_access.h"
 #include "engine/host/runtime.h"
+#include "engine/host/transform_limits.h"
+#include "platform/parse.h"
 
 namespace tarvok {
 
@@ -72,16 +77,27 @@ const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     
   throw FileError(file, ContentError(std::move(expected), pointer));
 }
 
-// ptr + key names the value; the two are joined only when there is something to report.
-Vec3 vectorAt(const Json& j, const std::filesystem::path& file, const std::string& ptr, const char* key,
-              float defaultZ, bool allowNumber) {
+// Objects nested deeper than this (counting the objects that templates bring) are refused: no
+// level needs them, and every walk over the hierarchy recurses.
+constexpr int kMaxObjectDepth = 64;
+
+// ptr + key names the value; the two are joined only when there is something to report. Each part
+// must lie within ±limit.
+Vec3 vectorAt(const Json& j, const std::filesystem::path& file, const std::string& ptr, const char* key, float defaultZ,
+              bool allowNumber, float limit) {
+  auto part = [&](const Json& v) { return v.is_number() && std::abs(v.get<double>()) <= limit; };
+  auto refuse = [&](const char* what) {
+    fail(file, ptr + key, fmt::format("{} with parts from {:g} to {:g}, got {}", what, -limit, limit, jsonExcerpt(j)));
+  };
   if (allowNumber && j.is_number()) {
+    if (!part(j)) refuse("one number or a vector [x, y] or [x, y, z]");
     const float v = j.get<float>();
     return {v, v, v};
   }
   if (!j.is_array() || (j.size() != 2 && j.size() != 3) || !j[0].is_number() || !j[1].is_number() ||
       (j.size() == 3 && !j[2].is_number()))
     fail(file, ptr + key, "a vector [x, y] or [x, y, z]");
+  if (!part(j[0]) || !part(j[1]) || (j.size() == 3 && !part(j[2]))) refuse("a vector [x, y] or [x, y, z]");
   return {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : defaultZ};
 }
 
@@ -91,9 +107,13 @@ class Builder {
 
   IdScope& newScope() { return *scopes_.emplace_back(std::make_unique<IdScope>()); }
 
+  // depth counts templates inside templates; level counts the objects above this one.
   SceneObject& build(const Json& j, const std::string& ptr, IdScope& scope, Transform* parent,
-                     const std::filesystem::path& file, int depth) {
+                     const std::filesystem::path& file, int depth, int level) {
     if (depth > 32) fail(file, ptr, "templates that do not contain themselves");
+    if (level >= kMaxObjectDepth)
+      fail(file, ptr,
+           fmt::format("objects nested at most {} deep (with the objects of their templates)", kMaxObjectDepth));
     if (!j.is_object()) fail(file, ptr, "an object");
     for (const auto& [key, value] : j.items()) {
       if (!kObjectKeys.contains(key))
@@ -111,7 +131,7 @@ class Builder {
       } catch (const ContentError& e) {
         throw FileError(file, ContentError(e.expected(), ptr + "/template" + e.pointer()));
       }
-      o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1);
+      o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1, level);
       templateComponents = o->components().size();
     } else {
       if (!j.contains("name") || !j["name"].is_string()) fail(file, ptr + "/name", "a name string");
@@ -143,20 +163,24 @@ class Builder {
       o->setLayer(layer);
     }
     Transform& t = o->transform();
-    if (j.contains("position")) t.setLocalPosition(vectorAt(j["position"], file, ptr, "/position", 0, false));
+    if (j.contains("position"))
+      t.setLocalPosition(vectorAt(j["position"], file, ptr, "/position", 0, false, kMaxCoordinate));
     if (j.contains("rotation")) {
       const Json& r = j["rotation"];
+      if (r.is_number() && !(std::abs(r.get<double>()) <= kMaxAngle))
+        fail(file, ptr + "/rotation",
+             fmt::format("an angle from {:g} to {:g} degrees, got {}", -kMaxAngle, kMaxAngle, jsonExcerpt(r)));
       t.setLocalEulerAngles(r.is_number() ? Vec3(0, 0, r.get<float>())
-                                          : vectorAt(r, file, ptr, "/rotation", 0, false));
+                                          : vectorAt(r, file, ptr, "/rotation", 0, false, kMaxAngle));
     }
-    if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr, "/scale", 1, true));
+    if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr, "/scale", 1, true, kMaxScale));
     if (j.contains("components"))
       addComponents(*o, j["components"], ptr, scope, file, templateComponents);
     if (j.contains("children")) {
       const Json& cj = j["children"];
       if (!cj.is_array()) fail(file, ptr + "/children", "an array of objects");
       for (std::size_t i = 0; i < cj.size(); ++i)
-        build(cj[i], ptr + "/children/" + std::to_string(i), scope, &o->transform(), file, depth);
+        build(cj[i], ptr + "/children/" + std::to_string(i), scope, &o->transform(), file, depth, level + 1);
     }
     return *o;
   }
@@ -167,7 +191,7 @@ class Builder {
       const TypeInfo* type = p.component->typeInfo();
       for (const auto& [key, value] : p.fields->items()) {
         const FieldInfo* f = type->field(key);
-        auto where = [&p, &key = key] { return p.pointer + "/" + ContentError::escape(key); };
+        auto where = [&, &key = key] { return p.pointer + "/" + ContentError::escape(key); };
         if (!f || f->readOnly) fail(*p.file, where(), "a field of " + type->name + ", not \"" + key + "\"");
         try {
           f->load(p.component, value, ctx);
@@ -266,7 +290,7 @@ SceneDescription buildScene(const std::filesystem::path& file, Scene& scene, Con
   IdScope& scope = b.newScope();
   const Json& objects = doc["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i)
-    b.build(objects[i], "/objects/" + std::to_string(i), scope, nullptr, file, 0);
+    b.build(objects[i], "/objects/" + std::to_string(i), scope, nullptr, file, 0, 0);
   std::optional<std::filesystem::path> mapFile;  // outlives the fields' second pass
   if (doc.contains("map")) {
     // The street: a Tiled map whose objects share this file's ids ("map:12").
@@ -275,7 +299,8 @@ SceneDescription buildScene(const std::filesystem::path& file, Scene& scene, Con
     if (!mapFile) fail(file, "/map", "an existing map \"" + doc["map"].get<std::string>() + ".tmj\"");
     MapObjects map = readTiledMap(*mapFile, content);
     desc.map = std::move(map.objects);
-    for (std::size_t i = 0; i < desc.map.size(); ++i) b.build(desc.map[i], map.origins[i], scope, nullptr, *mapFile, 0);
+    for (std::size_t i = 0; i < desc.map.size(); ++i)
+      b.build(desc.map[i], map.origins[i], scope, nullptr, *mapFile, 0, 0);
   }
   b.applyFields();
   return desc;
@@ -285,7 +310,7 @@ SceneObject* buildInstance(const Template& t, Scene& scene, ContentLoader& conte
   Builder b(scene, content);
   SceneObject* root = nullptr;
   try {
-    root = &b.build(t.root, "", b.newScope(), nullptr, t.file, 0);
+    root = &b.build(t.root, "", b.newScope(), nullptr, t.file, 0, 0);
     b.applyFields();
   } catch (...) {
     if (root) HostAccess::destroyNow(*root, false);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "engine/content/content_loader.h"
 #include "engine/content/template.h"
+#include "platform/parse.h"
 #include "platform/sprites.h"
 
 namespace tarvok::engine {
@@ -28,10 +30,7 @@ constexpr int kTilePixels = 64;
   throw FileError(file, (where.empty() ? "" : where + ": ") + "expected " + expected);
 }
 
-std::string shown(const Json& j) {
-  std::string s = j.dump();
-  return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-}
+std::string shown(const Json& j) { return jsonExcerpt(j); }
 
 // Tiled's custom properties: [{"name", "type", "value"}].
 struct Property {
@@ -61,13 +60,17 @@ const Property* findProperty(const std::vector<Property>& props, std::string_vie
   return nullptr;
 }
 
+// An integer that an int holds (get<int> would wrap 2147483648 round to -2147483648).
+bool fitsInt(const Json& v) { return jsonInt(v).has_value(); }
+
 int intAt(const Json& j, const char* key, const fs::path& file, const std::string& where, int fallback = -1) {
   if (!j.contains(key)) {
     if (fallback >= 0) return fallback;
     refuse(file, where, std::string("\"") + key + "\"");
   }
   const Json& v = j[key];
-  if (!v.is_number_integer()) refuse(file, where, std::string("\"") + key + "\" as a whole number, got " + shown(v));
+  if (!v.is_number_integer() || !fitsInt(v))
+    refuse(file, where, std::string("\"") + key + "\" as a whole number, got " + shown(v));
   return v.get<int>();
 }
 
@@ -145,7 +148,7 @@ Tileset readTileset(const Json& entry, std::size_t index, const fs::path& mapFil
   if (!body["tiles"].is_array()) refuse(set.file, tsWhere, "\"tiles\" as an array");
   for (const Json& t : body["tiles"]) {
     const std::string tileWhere = (tsWhere.empty() ? "" : tsWhere + ", ") +
-                                  fmt::format("tile {}", t.is_object() && t.contains("id") ? t["id"].dump() : "?");
+                                  fmt::format("tile {}", t.is_object() && t.contains("id") ? shown(t["id"]) : "?");
     const int id = intAt(t, "id", set.file, tileWhere);
     if (id < 0) refuse(set.file, tileWhere, "a tile id of 0 or more");
     const auto props = propertiesOf(t, set.file, tileWhere);
@@ -249,7 +252,7 @@ class MapReader {
     for (const auto& p : props) {
       if (p.name == "sortingLayer" && p.value->is_string())
         sortingLayer = p.value->get<std::string>();
-      else if (p.name == "sortingOrder" && p.value->is_number_integer())
+      else if (p.name == "sortingOrder" && p.value->is_number_integer() && fitsInt(*p.value))
         sortingOrder = p.value->get<int>();
       else if (p.name == "collisionLayer" && p.value->is_string())
         collisionLayer = p.value->get<std::string>();
@@ -316,6 +319,7 @@ class MapReader {
       return "map:" + std::to_string(v.get<long long>());
     }
     if (p.type == "file") {
+      if (!v.is_string()) refuse(file_, where, "a file name in \"" + p.name + "\", got " + shown(v));
       std::string error;
       const std::string path = contentPathOf(v.get<std::string>(), file_, content_.root(), error);
       if (!error.empty()) refuse(file_, where + ", property \"" + p.name + "\"", error);
@@ -333,9 +337,11 @@ class MapReader {
       // Vectors and lists are written as JSON text: "[2, 1]".
       const std::string s = v.get<std::string>();
       if (!s.empty() && s.front() == '[') {
-        Json parsed = Json::parse(s, nullptr, false);
-        if (parsed.is_discarded()) refuse(file_, where, "a JSON list in \"" + p.name + "\", got " + shown(v));
-        return parsed;
+        try {
+          return parseJson(s);
+        } catch (const JsonTextError&) {
+          refuse(file_, where, "a JSON list in \"" + p.name + "\", got " + shown(v));
+        }
       }
     }
     return v;
@@ -380,7 +386,8 @@ class MapReader {
     const bool isPoint = o.value("point", false);
     std::uint32_t gid = 0;
     if (o.contains("gid")) {
-      if (!o["gid"].is_number_unsigned()) refuse(file_, at, "\"gid\" as a tile id");
+      if (!o["gid"].is_number_unsigned() || o["gid"].get<std::uint64_t>() > 0xFFFFFFFFull)
+        refuse(file_, at, "\"gid\" as a tile id");
       gid = o["gid"].get<std::uint32_t>();
     }
     const bool isArea = !isPoint && !gid && w > 0 && h > 0;

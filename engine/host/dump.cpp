@@ -2,9 +2,12 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "engine/content/content_loader.h"
 #include "engine/host/host_access.h"
 #include "engine/host/runtime.h"
+#include "engine/host/state_hash.h"
 
 namespace tarvok::engine {
 
@@ -51,6 +54,8 @@ Json Runtime::dump() const {
   out["unscaledTime"] = app_.unscaledTime();
   out["timeScale"] = app_.timeScale();
   out["scene"] = active_->name();
+  const Random& random = app_.random();
+  out["random"] = {{"state", fmt::format("{:016x}", random.state())}, {"stream", fmt::format("{:016x}", random.stream())}};
   Json objects = Json::array();
   for (SceneObject* root : active_->rootObjects()) dumpObject(*this, *root, false, objects);
   for (SceneObject* root : persistent_->rootObjects()) dumpObject(*this, *root, true, objects);
@@ -67,6 +72,7 @@ Json Runtime::dump() const {
     if (const char* name = s->dumpName()) systems[name] = s->dump();
   }
   if (!systems.empty()) out["systems"] = std::move(systems);
+  out["hash"] = stateHash(out);
   return out;
 }
 

@@ -1,13 +1,13 @@
-#include "engine/host/log_sink.h"
+#include "platform/log.h"
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 
-#include "platform/log.h"
+#include "engine/host/log_sink.h"
 
 namespace tarvok {
 
@@ -16,6 +16,7 @@ struct Sink {
   std::mutex mutex;
   std::ofstream file;
   LogLevel stderrLevel = LogLevel::Info;
+  bool muted = false;
   std::vector<std::string>* capture = nullptr;
 };
 Sink& sink() {
@@ -24,10 +25,14 @@ Sink& sink() {
 }
 const char* levelName(LogLevel l) {
   switch (l) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -48,10 +53,24 @@ std::string prefix() {
 }
 }  // namespace
 
+std::string oneLine(std::string_view text) {
+  std::string out(text.substr(0, kMaxLogLineBytes));
+  if (out.size() < text.size()) {
+    // Cut at a character boundary.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) >> 6) == 2) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    out += "...";
+  }
+  for (char& c : out) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
 void logLine(LogLevel level, std::string_view tag, std::string_view message) {
   Sink& s = sink();
-  const std::string line = fmt::format("[{}] {}: {}", levelName(level), tag, message);
-  const bool toStderr = level >= s.stderrLevel;
+  const std::string line = oneLine(fmt::format("[{}] {}: {}", levelName(level), tag, message));
+  const bool toStderr = level >= s.stderrLevel && !s.muted;
   std::lock_guard lock(s.mutex);
   if (s.capture) s.capture->push_back(line);
   if (!toStderr && !s.file.is_open()) return;
@@ -65,6 +84,11 @@ namespace engine {
 bool openLogFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  // A FIFO there would hold the game at start until something read it; a folder cannot be written.
+  // A device (a link to /dev/null) takes the lines as it likes.
+  using std::filesystem::file_type;
+  const auto type = std::filesystem::status(file, ec).type();
+  if (type == file_type::fifo || type == file_type::directory || type == file_type::socket) return false;
   Sink& s = sink();
   std::lock_guard lock(s.mutex);
   s.file.open(file, std::ios::app);
@@ -76,6 +100,11 @@ void setLogFrame(long frame) { gFrame.store(frame, std::memory_order_relaxed); }
 void setStderrLogLevel(LogLevel level) {
   std::lock_guard lock(sink().mutex);
   sink().stderrLevel = level;
+}
+
+void muteStderrLog(bool muted) {
+  std::lock_guard lock(sink().mutex);
+  sink().muted = muted;
 }
 
 LogCapture::LogCapture() {

@@ -16,6 +16,8 @@ bool openLogFile(const std::filesystem::path& file);
 void setStderrLogLevel(LogLevel level);
 // The frame the runtime is in, for the lines' prefix.
 void setLogFrame(long frame);
+// No line reaches stderr while muted (fuzzing and monkey runs, which read their own captures).
+void muteStderrLog(bool muted);
 
 // Collects the log lines written while it lives (tests read them).
 class LogCapture {

@@ -1,6 +1,13 @@
 #include "platform/registry.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "platform/parse.h"
 
 namespace tarvok {
 
@@ -76,9 +83,14 @@ TypeRegistry& types() {
 namespace detail {
 
 void expected(std::string_view what, const Json& got) {
-  std::string shown = got.dump();
-  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-  throw ContentError(std::string(what) + ", got " + shown);
+  throw ContentError(std::string(what) + ", got " + jsonExcerpt(got));
+}
+
+void outOfRange(bool integer, long double lo, long double hi, const Json& got) {
+  expected(integer
+               ? fmt::format("an integer from {} to {}", static_cast<std::int64_t>(lo), static_cast<std::uint64_t>(hi))
+               : fmt::format("a number from {:g} to {:g}", static_cast<double>(lo), static_cast<double>(hi)),
+           got);
 }
 
 Json dumpObjectPath(const SceneObject* object) { return object ? Json(object->path()) : Json(nullptr); }
@@ -88,6 +100,9 @@ Json dumpObjectPath(const SceneObject* object) { return object ? Json(object->pa
 namespace {
 float number(const Json& j, std::size_t i, std::string_view what) {
   if (!j[i].is_number()) detail::expected(what, j);
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (!(std::abs(j[i].get<double>()) <= kMax))
+    detail::expected(fmt::format("{} with parts from {:g} to {:g}", what, -kMax, kMax), j);
   return j[i].get<float>();
 }
 }  // namespace

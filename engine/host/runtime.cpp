@@ -77,7 +77,8 @@ Runtime::Runtime(RuntimeConfig config) : config_(std::move(config)), impl_(std::
   HostAccess::setSceneIdentity(*persistent_, "persistent", -1);
   layers_ = {"Default"};
   const auto layerFile = config_.contentRoot / "layers.json";
-  if (std::filesystem::exists(layerFile)) {
+  std::error_code ec;
+  if (std::filesystem::exists(layerFile, ec)) {
     const Json doc = ContentLoader::readJson(layerFile);
     const Json* names = doc.is_object() && doc.contains("layers") ? &doc["layers"] : nullptr;
     if (!names || !names->is_array()) {
@@ -176,6 +177,13 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
     }
     HostAccess::BuildScope scope;
     const SceneDescription desc = buildScene(path, *next, *content_);
+    for (const auto& s : systems_) {
+      try {
+        s->checkSceneSettings(desc.settings);
+      } catch (const ContentError& e) {
+        throw FileError(path, e.within("settings"));
+      }
+    }
     HostAccess::setSceneIdentity(*next, desc.name, buildIndex >= 0 ? buildIndex : content_->buildIndexOf(desc.name));
     settings = desc.settings;
   } catch (const std::exception& e) {

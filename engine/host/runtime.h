@@ -43,6 +43,9 @@ class System {
   // Around scene loads: before the old scene's objects go, after the new one's are created.
   virtual void sceneUnloading() {}
   virtual void sceneLoaded() {}
+  // Checks the "settings" of a scene file before the scene replaces the running one; throws
+  // ContentError (with the JSON pointer inside the settings) to refuse the file.
+  virtual void checkSceneSettings(const Json& /*settings*/) const {}
   // Extra state for --dump, under "systems"/<name>. Null for nothing.
   virtual const char* dumpName() const { return nullptr; }
   virtual Json dump() const { return nullptr; }
@@ -52,6 +55,7 @@ struct RuntimeConfig {
   std::filesystem::path contentRoot = "content";
   std::vector<std::filesystem::path> extraContentFolders;  // generated art and sound
   std::filesystem::path dataDir;                           // the settings store lives here
+  std::string scoresService;                               // the score service's address; empty: none
   std::uint64_t seed = 1;
 };
 

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
+#include "engine/host/read_file.h"
 #include "platform/log.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -63,7 +64,7 @@ std::vector<std::string> names(const Json& j, bool (*valid)(std::string_view), c
   std::vector<std::string> out;
   for (std::size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_string() || !valid(j[i].get<std::string>())) {
-      throw ContentError(std::string("a ") + what + " name, not " + j[i].dump()).within(std::to_string(i));
+      throw ContentError(std::string("a ") + what + " name, not " + jsonExcerpt(j[i])).within(std::to_string(i));
     }
     out.push_back(j[i].get<std::string>());
   }
@@ -81,7 +82,7 @@ std::vector<GamepadAxisBinding> axisNames(const Json& j) {
       b.axis = b.inverted ? s.substr(1) : s;
     }
     if (!isGamepadAxisName(b.axis)) {
-      throw ContentError("a gamepad axis name, optionally with a leading '-', not " + j[i].dump())
+      throw ContentError("a gamepad axis name, optionally with a leading '-', not " + jsonExcerpt(j[i]))
           .within(std::to_string(i));
     }
     out.push_back(std::move(b));
@@ -100,7 +101,7 @@ ActionBinding parseBinding(const std::string& name, const Json& j) {
   } else if (*kind == "button") {
     b.kind = BindingKind::Button;
   } else {
-    throw ContentError("\"axis\" or \"button\", not " + kind->dump()).within("kind");
+    throw ContentError("\"axis\" or \"button\", not " + jsonExcerpt(*kind)).within("kind");
   }
   for (const auto& [key, value] : j.items()) {
     try {
@@ -153,17 +154,17 @@ void mergeSection(std::vector<ActionBinding>& base, const std::vector<ActionBind
 }
 
 // Reads and parses one file; the error is one line naming the file and the place in it.
-std::optional<InputMap> readMapFile(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
+std::optional<InputMap> readMapFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& error) {
+  const std::optional<std::string> text = readRegularFile(file, maxBytes, error);
+  if (!text) {
+    error = file.string() + ": " + error;
     return std::nullopt;
   }
   Json j;
   try {
-    j = Json::parse(in);
-  } catch (const Json::exception& e) {
-    error = file.string() + ": not valid JSON (" + e.what() + ")";
+    j = parseJson(*text);
+  } catch (const JsonTextError& e) {
+    error = file.string() + ": " + e.what();
     return std::nullopt;
   }
   try {
@@ -231,19 +232,21 @@ InputMap mergeInputMaps(InputMap base, const InputMap& override) {
 InputMap loadInputMap(const std::filesystem::path& defaults, const std::optional<std::filesystem::path>& override) {
   std::string error;
   std::optional<InputMap> base;
-  if (!std::filesystem::exists(defaults)) {
+  std::error_code ec;
+  if (!std::filesystem::exists(defaults, ec)) {
     // A content tree without controls (a test's): touch and scripts still drive the game.
     logLine(LogLevel::Debug, "input", "no input map at " + defaults.string());
     base = InputMap{};
   } else {
-    base = readMapFile(defaults, error);
+    base = readMapFile(defaults, kMaxContentFileBytes, error);
   }
   if (!base) {
     logError("input", "{}; keys and gamepads do nothing until the input map is fixed", error);
     base = InputMap{};
   }
-  if (override && std::filesystem::exists(*override)) {
-    std::optional<InputMap> user = readMapFile(*override, error);
+  // lstat: a dangling link in place of the override is reported too, not taken for no file.
+  if (override && std::filesystem::symlink_status(*override, ec).type() != std::filesystem::file_type::not_found) {
+    std::optional<InputMap> user = readMapFile(*override, kMaxUserFileBytes, error);
     if (!user) {
       logWarning("input", "{}; using the default controls", error);
     } else {

@@ -1,13 +1,13 @@
 #include "engine/localization/translation_table.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/content/content_loader.h"
+#include "engine/host/read_file.h"
 #include "engine/host/runtime.h"
 #include "engine/localization/install.h"
 #include "platform/log.h"
+#include "platform/parse.h"
 
 namespace tarvok {
 
@@ -52,9 +52,11 @@ std::string Localization::translateIn(std::string_view term, std::string_view la
 namespace engine {
 
 std::optional<TranslationTable> parseTranslationTable(const std::string& text, std::string& error) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = "not valid JSON";
+  nlohmann::json j;
+  try {
+    j = parseJson(text);
+  } catch (const JsonTextError& e) {
+    error = e.what();
     return std::nullopt;
   }
   if (!j.is_object() || !j.contains("languages") || !j["languages"].is_array()) {
@@ -94,14 +96,9 @@ std::optional<TranslationTable> parseTranslationTable(const std::string& text, s
 }
 
 std::optional<TranslationTable> loadTranslationTable(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseTranslationTable(text.str(), error);
+  const std::optional<std::string> text = engine::readRegularFile(file, engine::kMaxContentFileBytes, error);
+  if (!text) return std::nullopt;
+  return parseTranslationTable(*text, error);
 }
 
 void installLocalization(Runtime& runtime) {

@@ -1,7 +1,11 @@
 // The body and collider components: settings kept on the component, live state in the world.
 
-#include <cmath>
+#include <fmt/format.h>
 
+#include <cmath>
+#include <functional>
+
+#include "engine/physics/limits.h"
 #include "engine/physics/physics_system.h"
 
 namespace tarvok {
@@ -16,6 +20,27 @@ PhysicsSystem* physics() { return PhysicsSystem::current(); }
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 
+namespace lim = engine::physics_limits;
+
+// Setters for content files: a value outside the range refuses the file, where the setter used by
+// code would clamp it.
+template <class T>
+std::function<void(T&, float)> loaded(void (T::*set)(float), float lo, float hi) {
+  return [set, lo, hi](T& target, float v) {
+    if (!(v >= lo && v <= hi)) throw ContentError(fmt::format("a number from {:g} to {:g}, got {:g}", lo, hi, v));
+    (target.*set)(v);
+  };
+}
+template <class T>
+std::function<void(T&, Vec2)> loaded(void (T::*set)(Vec2), float limit) {
+  return [set, limit](T& target, Vec2 v) {
+    if (!(std::abs(v.x) <= limit && std::abs(v.y) <= limit))
+      throw ContentError(
+          fmt::format("a vector with parts from {:g} to {:g}, got [{:g}, {:g}]", -limit, limit, v.x, v.y));
+    (target.*set)(v);
+  };
+}
+
 }  // namespace
 
 // --- PhysicsBody -----------------------------------------------------------------------------
@@ -29,12 +54,15 @@ PhysicsBody::~PhysicsBody() {
 
 void PhysicsBody::describe(TypeBuilder<PhysicsBody>& t) {
   t.property<BodyType>("bodyType", &PhysicsBody::bodyType, &PhysicsBody::setBodyType);
-  t.property<float>("gravityScale", &PhysicsBody::gravityScale, &PhysicsBody::setGravityScale);
-  t.property<float>("mass", &PhysicsBody::mass, &PhysicsBody::setMass);
+  t.property<float>("gravityScale", &PhysicsBody::gravityScale,
+                    loaded(&PhysicsBody::setGravityScale, -lim::kMaxGravityScale, lim::kMaxGravityScale));
+  t.property<float>("mass", &PhysicsBody::mass, loaded(&PhysicsBody::setMass, lim::kMinMass, lim::kMaxMass));
   t.property<bool>("fixedRotation", &PhysicsBody::fixedRotation, &PhysicsBody::setFixedRotation);
-  t.property<float>("linearDamping", &PhysicsBody::linearDamping, &PhysicsBody::setLinearDamping);
-  t.property<Vec2>("velocity", &PhysicsBody::velocity, &PhysicsBody::setVelocity);
-  t.property<float>("angularVelocity", &PhysicsBody::angularVelocity, &PhysicsBody::setAngularVelocity);
+  t.property<float>("linearDamping", &PhysicsBody::linearDamping,
+                    loaded(&PhysicsBody::setLinearDamping, 0, lim::kMaxDamping));
+  t.property<Vec2>("velocity", &PhysicsBody::velocity, loaded(&PhysicsBody::setVelocity, lim::kMaxSpeed));
+  t.property<float>("angularVelocity", &PhysicsBody::angularVelocity,
+                    loaded(&PhysicsBody::setAngularVelocity, -lim::kMaxAngularSpeed, lim::kMaxAngularSpeed));
 }
 
 void PhysicsBody::onEnable() {
@@ -51,6 +79,7 @@ void PhysicsBody::setBodyType(BodyType type) {
 }
 
 void PhysicsBody::setGravityScale(float scale) {
+  scale = lim::keep(scale, -lim::kMaxGravityScale, lim::kMaxGravityScale, gravityScale_);
   gravityScale_ = scale;
   if (state_ && state_->body) {
     state_->body->SetGravityScale(scale);
@@ -59,7 +88,7 @@ void PhysicsBody::setGravityScale(float scale) {
 }
 
 void PhysicsBody::setMass(float mass) {
-  mass_ = mass;
+  mass_ = lim::keep(mass, lim::kMinMass, lim::kMaxMass, mass_);
   if (state_) {
     state_->massDirty = true;
     physics()->applyBodySettings(*state_);
@@ -72,8 +101,8 @@ void PhysicsBody::setFixedRotation(bool fixed) {
 }
 
 void PhysicsBody::setLinearDamping(float damping) {
-  linearDamping_ = damping;
-  if (state_ && state_->body) state_->body->SetLinearDamping(damping);
+  linearDamping_ = lim::keep(damping, 0, lim::kMaxDamping, linearDamping_);
+  if (state_ && state_->body) state_->body->SetLinearDamping(linearDamping_);
 }
 
 Vec2 PhysicsBody::velocity() const {
@@ -85,6 +114,7 @@ Vec2 PhysicsBody::velocity() const {
 }
 
 void PhysicsBody::setVelocity(Vec2 v) {
+  v = lim::keep(v, lim::kMaxSpeed, velocity());
   velocity_ = v;
   if (state_ && state_->body) state_->body->SetLinearVelocity(toB2(v));
 }
@@ -95,6 +125,7 @@ float PhysicsBody::angularVelocity() const {
 }
 
 void PhysicsBody::setAngularVelocity(float degreesPerSecond) {
+  degreesPerSecond = lim::keep(degreesPerSecond, -lim::kMaxAngularSpeed, lim::kMaxAngularSpeed, angularVelocity());
   angularVelocity_ = degreesPerSecond;
   if (state_ && state_->body) state_->body->SetAngularVelocity(degreesPerSecond / kDegrees);
 }
@@ -110,7 +141,8 @@ Vec2 PhysicsBody::position() const {
 
 void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
   if (!state_ || !state_->body) return;  // a body out of the world feels nothing
-  physics()->flushPending();             // its colliders give it its mass and centre
+  force = lim::keep(force, lim::kMaxForce, Vec2{0, 0});
+  physics()->flushPending();  // its colliders give it its mass and centre
   if (mode == ForceMode::Force)
     state_->body->ApplyForceToCenter(toB2(force), true);
   else
@@ -119,6 +151,7 @@ void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
 
 void PhysicsBody::addTorque(float torque, ForceMode mode) {
   if (!state_ || !state_->body) return;
+  torque = lim::keep(torque, -lim::kMaxForce, lim::kMaxForce, 0);
   physics()->flushPending();
   if (mode == ForceMode::Force)
     state_->body->ApplyTorque(torque, true);
@@ -129,7 +162,7 @@ void PhysicsBody::addTorque(float torque, ForceMode mode) {
 void PhysicsBody::movePosition(Vec2 target) {
   if (!state_) return;
   state_->hasMove = true;
-  state_->moveTarget = target;
+  state_->moveTarget = lim::keep(target, engine::kMaxCoordinate, position());
   state_->sync->bodyChanged(*state_);
 }
 
@@ -143,25 +176,26 @@ Collider::~Collider() {
 }
 
 void Collider::describe(TypeBuilder<Collider>& t) {
-  t.property<Vec2>("offset", &Collider::offset, &Collider::setOffset);
+  t.property<Vec2>("offset", &Collider::offset, loaded(&Collider::setOffset, engine::kMaxCoordinate));
   t.property<bool>("isTrigger", &Collider::isTrigger, &Collider::setIsTrigger);
-  t.property<float>("friction", &Collider::friction, &Collider::setFriction);
-  t.property<float>("bounciness", &Collider::bounciness, &Collider::setBounciness);
+  t.property<float>("friction", &Collider::friction, loaded(&Collider::setFriction, 0, lim::kMaxFriction));
+  t.property<float>("bounciness", &Collider::bounciness, loaded(&Collider::setBounciness, 0, lim::kMaxBounciness));
 }
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
   t.inherits<Collider>();
-  t.property<Vec2>("size", &BoxCollider::size, &BoxCollider::setSize);
+  t.property<Vec2>("size", &BoxCollider::size, loaded(&BoxCollider::setSize, lim::kMaxColliderSize));
 }
 
 void CircleCollider::describe(TypeBuilder<CircleCollider>& t) {
   t.inherits<Collider>();
-  t.property<float>("radius", &CircleCollider::radius, &CircleCollider::setRadius);
+  t.property<float>("radius", &CircleCollider::radius,
+                    loaded(&CircleCollider::setRadius, -lim::kMaxColliderSize, lim::kMaxColliderSize));
 }
 
 void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
   t.inherits<Collider>();
-  t.property<Vec2>("size", &CapsuleCollider::size, &CapsuleCollider::setSize);
+  t.property<Vec2>("size", &CapsuleCollider::size, loaded(&CapsuleCollider::setSize, lim::kMaxColliderSize));
   t.property<CapsuleDirection>("direction", &CapsuleCollider::direction, &CapsuleCollider::setDirection);
 }
 
@@ -172,6 +206,15 @@ void Collider::onEnable() {
 void Collider::onDisable() {
   if (auto* p = physics()) p->detach(*this);
 }
+
+void Collider::setOffset(Vec2 offset) { change(offset_, lim::keep(offset, engine::kMaxCoordinate, offset_)); }
+void Collider::setFriction(float f) { change(friction_, lim::keep(f, 0, lim::kMaxFriction, friction_)); }
+void Collider::setBounciness(float b) { change(bounciness_, lim::keep(b, 0, lim::kMaxBounciness, bounciness_)); }
+void BoxCollider::setSize(Vec2 size) { change(size_, lim::keep(size, lim::kMaxColliderSize, size_)); }
+void CircleCollider::setRadius(float r) {
+  change(radius_, lim::keep(r, -lim::kMaxColliderSize, lim::kMaxColliderSize, radius_));
+}
+void CapsuleCollider::setSize(Vec2 size) { change(size_, lim::keep(size, lim::kMaxColliderSize, size_)); }
 
 void Collider::settingsChanged() {
   if (state_) state_->sync->shapeChanged(*state_);
@@ -197,7 +240,13 @@ LayerMask LayerMask::named(std::initializer_list<std::string_view> names) {
 
 RaycastHit raycast(Vec2 origin, Vec2 direction, float length, LayerMask layers) {
   auto* p = physics();
-  return p ? p->raycast(origin, direction, length, layers) : RaycastHit{};
+  // A ray from nowhere hits nothing; one from far away starts at the edge of the world.
+  if (!p || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return RaycastHit{};
+  const float span = std::max(std::abs(direction.x), std::abs(direction.y));
+  if (!std::isfinite(span) || !(span > 0)) return RaycastHit{};
+  direction /= span;  // so that its length cannot overflow
+  origin = lim::keep(origin, engine::kMaxCoordinate, origin);
+  return p->raycast(origin, direction, std::min(length, 4 * engine::kMaxCoordinate), layers);
 }
 
 RaycastHit raycast(Vec2 origin, Vec2 direction, float length, std::initializer_list<std::string_view> layers) {
@@ -210,7 +259,7 @@ Vec2 gravity() {
 }
 
 void setGravity(Vec2 g) {
-  if (auto* p = physics()) p->setGravity(g);
+  if (auto* p = physics()) p->setGravity(lim::keep(g, lim::kMaxGravity, p->gravity()));
 }
 
 }  // namespace tarvok

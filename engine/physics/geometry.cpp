@@ -5,9 +5,15 @@
 
 namespace tarvok::engine {
 
+namespace {
+// Transforms set by code may hold anything; physics takes them within its range.
+float within(float v, float limit) { return std::isnan(v) ? 0.0f : std::clamp(v, -limit, limit); }
+}  // namespace
+
 Affine2 affineFromMatrix(const glm::mat4& m) {
   // glm is column-major: m[column][row].
-  return Affine2{m[0][0], m[1][0], m[0][1], m[1][1], m[3][0], m[3][1]};
+  return Affine2{within(m[0][0], kMaxLinear), within(m[1][0], kMaxLinear),     within(m[0][1], kMaxLinear),
+                 within(m[1][1], kMaxLinear), within(m[3][0], kMaxCoordinate), within(m[3][1], kMaxCoordinate)};
 }
 
 Frame2 rigidPart(const Affine2& m) {
@@ -58,6 +64,20 @@ void capsuleOutline(ShapeGeometry& g, const ShapeDesc& s) {
   g.count = 8;
 }
 
+// Box2D takes a body's inertia about its origin and subtracts the part from the distance to the
+// centre of mass, in floats: for a shape small next to its distance from the body, nothing is
+// left and Box2D aborts. Such a shape is grown about its centre until it is large enough.
+void keepAwayFromTheBodyInProportion(ShapeGeometry& g) {
+  Vec2 c{0, 0};
+  for (int i = 0; i < g.count; ++i) c += g.vertices[i];
+  c /= static_cast<float>(g.count);
+  float reach = 0;
+  for (int i = 0; i < g.count; ++i) reach = std::max(reach, glm::length(g.vertices[i] - c));
+  const float least = kMinExtentPerDistance * glm::length(c);
+  if (reach >= least || reach <= 0) return;
+  for (int i = 0; i < g.count; ++i) g.vertices[i] = c + (g.vertices[i] - c) * (least / reach);
+}
+
 }  // namespace
 
 ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
@@ -67,7 +87,9 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
       g.circle = true;
       g.center = rel.apply(s.offset);
       const float sx = std::hypot(rel.a, rel.c), sy = std::hypot(rel.b, rel.d);
-      g.radius = std::max(std::abs(s.radius) * std::max(sx, sy), kMinShapeExtent);
+      g.center = {within(g.center.x, kMaxShapeExtent), within(g.center.y, kMaxShapeExtent)};
+      g.radius = std::clamp(std::abs(s.radius) * std::max(sx, sy), kMinShapeExtent, kMaxShapeExtent);
+      g.radius = std::max(g.radius, kMinExtentPerDistance * std::hypot(g.center.x, g.center.y));
       return g;
     }
     case ColliderShape::Box: {
@@ -82,18 +104,22 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
       capsuleOutline(g, s);
       break;
   }
-  for (int i = 0; i < g.count; ++i) g.vertices[i] = rel.apply(g.vertices[i]);
+  for (int i = 0; i < g.count; ++i) {
+    const Vec2 v = rel.apply(g.vertices[i]);
+    g.vertices[i] = {within(v.x, kMaxShapeExtent), within(v.y, kMaxShapeExtent)};
+  }
   // A zero scale flattens the shape; keep a sliver so Box2D stays valid.
   const float area2 = std::abs(rel.det());
   if (area2 < kMinShapeExtent * kMinShapeExtent) {
-    const Vec2 c = rel.apply(s.offset);
+    const Vec2 at = rel.apply(s.offset);
+    const Vec2 c{within(at.x, kMaxShapeExtent), within(at.y, kMaxShapeExtent)};
     const float e = kMinShapeExtent * 0.5f;
     const Vec2 sliver[4] = {{-e, -e}, {e, -e}, {e, e}, {-e, e}};
     for (int i = 0; i < 4; ++i) g.vertices[i] = c + sliver[i];
     g.count = 4;
-    return g;
   }
-  finishPolygon(g, rel);
+  keepAwayFromTheBodyInProportion(g);
+  if (area2 >= kMinShapeExtent * kMinShapeExtent) finishPolygon(g, rel);
   return g;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/host/transform_limits.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 
@@ -54,6 +55,14 @@ struct ShapeGeometry {
 
 // Shapes smaller than this in any direction are grown to it, so that Box2D gets a valid shape.
 inline constexpr float kMinShapeExtent = 0.001f;
+// Where physics reads a transform, its positions are kept within kMaxCoordinate and its scale
+// parts within kMaxLinear; shape points and radii within kMaxShapeExtent of their body. So a
+// shape's mass and inertia stay finite, whatever code did to the transforms.
+inline constexpr float kMaxLinear = 1e6f;
+inline constexpr float kMaxShapeExtent = 4 * kMaxCoordinate;
+// A shape reaches at least this fraction of its distance from its body's origin from its centre
+// (a 1 m box may sit 200 m from its body), so that the body's inertia stays positive in floats.
+inline constexpr float kMinExtentPerDistance = 5e-3f;
 
 // The shape as seen through rel (the collider object's placement relative to its body). A circle
 // scales by the larger axis scale; a capsule is an octagon around its true outline whose flat

@@ -29,6 +29,7 @@ class PhysicsSystem : public System {
   void physicsStep(float step) override;
   void sceneUnloading() override;
   void sceneLoaded() override;
+  void checkSceneSettings(const Json& settings) const override;  // scene_settings.cpp
 
   Vec2 gravity() const { return gravity_; }
   void setGravity(Vec2 g);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/content_loader.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -44,8 +45,9 @@ bool boolField(const Json& j, const char* key, bool fallback) {
 
 float numberField(const Json& j, const char* key, float fallback) {
   if (!j.contains(key)) return fallback;
-  if (!j[key].is_number()) throw ContentError("a number").within(key);
-  return j[key].get<float>();
+  const std::optional<float> v = jsonFloat(j[key]);
+  if (!v) throw ContentError("a number within ±3.4e38").within(key);
+  return *v;
 }
 
 AnimationEventSpec parseEvent(const Json& j) {
@@ -56,9 +58,9 @@ AnimationEventSpec parseEvent(const Json& j) {
       throw ContentError("one of frame, atEnd, call, child, active").within(key);
   }
   if (j.contains("frame")) {
-    if (!j["frame"].is_number_integer() || j["frame"].get<int>() < 0)
-      throw ContentError("a frame number from 0").within("frame");
-    e.frame = j["frame"].get<int>();
+    const std::optional<int> frame = jsonInt(j["frame"]);
+    if (!frame || *frame < 0) throw ContentError("a frame number from 0").within("frame");
+    e.frame = *frame;
   }
   e.atEnd = boolField(j, "atEnd", false);
   if (j.contains("call")) {

@@ -1,19 +1,23 @@
 #include "engine/render/atlas.h"
 
 #include <array>
-#include <fstream>
+#include <cstring>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/worker.h"
+#include "engine/host/read_file.h"
+#include "platform/parse.h"
 #include "engine/render/textures.h"
 
 namespace tarvok::engine {
 
 Vec2 pngSize(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::string error;
+  const std::optional<std::string> head = readRegularFileStart(file, 24, error);
+  if (!head) throw ContentError("a PNG image, but " + file.string() + " " + error);
+  if (head->size() < 24) throw ContentError("a PNG image, but " + file.string() + " is too short");
   std::array<unsigned char, 24> h{};
-  if (!in.read(reinterpret_cast<char*>(h.data()), h.size()))
-    throw ContentError("a PNG image, but " + file.string() + " is missing or too short");
+  std::memcpy(h.data(), head->data(), h.size());
   static constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (!std::equal(kSignature.begin(), kSignature.end(), h.begin()))
     throw ContentError("a PNG image, but " + file.string() + " is not one");
@@ -41,8 +45,9 @@ std::vector<float> numbers(const Json& j, std::size_t count, const char* what) {
   if (!j.is_array() || j.size() != count) throw ContentError(std::string("an array of ") + what);
   std::vector<float> out;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!j[i].is_number()) throw ContentError("a number").within(std::to_string(i));
-    out.push_back(j[i].get<float>());
+    const std::optional<float> v = jsonFloat(j[i]);
+    if (!v) throw ContentError("a number within ±3.4e38").within(std::to_string(i));
+    out.push_back(*v);
   }
   return out;
 }
@@ -107,9 +112,11 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
       throw e.within("image");
     }
     if (j.contains("pixelsPerUnit")) {
-      if (!j["pixelsPerUnit"].is_number() || j["pixelsPerUnit"].get<float>() <= 0)
-        throw ContentError("a positive number").within("pixelsPerUnit");
-      atlas->pixelsPerUnit = j["pixelsPerUnit"].get<float>();
+      const std::optional<float> ppu = jsonFloat(j["pixelsPerUnit"]);
+      // Sprite sizes divide by it: a density near 0 would make them infinite.
+      if (!ppu || !(*ppu >= 0.001f && *ppu <= 1e6f))
+        throw ContentError("a number from 0.001 to 1000000").within("pixelsPerUnit");
+      atlas->pixelsPerUnit = *ppu;
     }
     atlas->texture = textureForFile(atlas->image, int(atlas->size.x), int(atlas->size.y));
     if (!j.contains("sprites") || !j["sprites"].is_object())
@@ -130,9 +137,9 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
           SpriteClip clip;
           clip.name = atlas->name + "/" + key;
           if (value.contains("fps")) {
-            if (!value["fps"].is_number() || value["fps"].get<float>() <= 0)
-              throw ContentError("a positive number").within("fps");
-            clip.fps = value["fps"].get<float>();
+            const std::optional<float> fps = jsonFloat(value["fps"]);
+            if (!fps || !(*fps > 0)) throw ContentError("a positive number").within("fps");
+            clip.fps = *fps;
           }
           if (value.contains("loop")) {
             if (!value["loop"].is_boolean()) throw ContentError("a boolean").within("loop");

@@ -23,6 +23,8 @@ void GameServices::start() {
 void GameServices::reportScore(std::string_view leaderboard, std::int64_t score) {
   if (!initialized_) return;
   Backing& b = *backing_;
+  // The service hears of every best this device has, also one kept here before it was configured.
+  if (b.online) b.online->queue(leaderboard, score);
   auto board = b.boards.find(leaderboard);
   if (board == b.boards.end())
     board = b.boards.emplace(std::string(leaderboard), std::map<std::string, LeaderboardEntry>{}).first;
@@ -58,25 +60,64 @@ std::vector<LeaderboardEntry> GameServices::bestScores(std::string_view leaderbo
 void GameServices::showLeaderboards() {
   if (!initialized_) return;
   shown_ = true;
+  refreshLeaderboards();
 }
+
+bool GameServices::hasScoreService() const { return backing_->online != nullptr; }
+
+LeaderboardView GameServices::leaderboardView(std::string_view leaderboard, int count) const {
+  if (backing_->online) {
+    if (const LeaderboardView* world = backing_->online->figures(leaderboard)) {
+      LeaderboardView v = *world;
+      if (count >= 0 && v.best.size() > static_cast<std::size_t>(count)) v.best.resize(static_cast<std::size_t>(count));
+      return v;
+    }
+  }
+  LeaderboardView local;
+  local.best = bestScores(leaderboard, count);
+  return local;
+}
+
+void GameServices::refreshLeaderboards() {
+  if (initialized_ && backing_->online) backing_->online->refresh(leaderboards);
+}
+
+std::uint64_t GameServices::leaderboardsRevision() const { return backing_->online ? backing_->online->revision() : 0; }
 
 namespace engine {
 
-std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::path& file, std::string player) {
+std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::path& file, std::string player,
+                                                       std::optional<ScoresClientOptions> online) {
   auto s = std::make_unique<GameServices>();
   GameServices::Backing& b = *s->backing_;
   b.player = std::move(player);
-  if (file.empty()) return s;
+  auto connect = [&] {
+    if (!online) return;
+    online->player = b.player;
+    b.online = std::make_unique<ScoresClient>(std::move(*online), b.db.get());
+  };
+  if (file.empty()) {
+    connect();
+    return s;
+  }
   auto setup = [&](Database& d) {
     b.boards.clear();
-    d.exec(
-        "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
-        "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
-    Statement all(d.handle(), "SELECT leaderboard, player, score, time FROM scores");
-    while (all.step()) {
+    d.requireOnlyTables({"scores", "pending", "reported", "identity"});  // with the score service's
+    if (d.readOnly()) {
+      if (d.pragma("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'scores'") == "0") return;
+    } else {
+      d.exec(
+          "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, player TEXT NOT NULL, "
+          "score INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY(leaderboard, player))");
+    }
+    const int tooLong = d.readRows("scores", "leaderboard, player, score, time", [&](Statement& all) {
       LeaderboardEntry e{all.text(1), all.int64(2), all.int64(3)};
       b.boards[all.text(0)][e.player] = e;
-    }
+    });
+    if (tooLong > 0)
+      logWarning(kTag, "{}: {} score(s) with a name longer than 1 MB ignored", d.file().string(), tooLong);
+    if (d.readOnly()) return;
+    ScoresClient::createTables(d);
     b.upsert = Statement(d.handle(),
                          "INSERT INTO scores(leaderboard, player, score, time) VALUES(?1, ?2, ?3, ?4) "
                          "ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, "
@@ -84,7 +125,22 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
   };
   b.db = Database::open(file, setup, kTag);
   if (!b.db) b.boards.clear();
+  if (b.db && b.db->readOnly()) b.db.reset();  // its scores, and new ones in memory only
+  if (b.db) {
+    // The file holds the player's token for the score service: for its owner's eyes only.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::error_code ec;
+      std::filesystem::permissions(file.string() + suffix,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, ec);
+    }
+  }
+  connect();
   return s;
+}
+
+void GameServicesAccess::poll(GameServices& s) {
+  if (s.initialized_ && s.backing_->online) s.backing_->online->poll();
 }
 
 void GameServicesAccess::finishStartUp(GameServices& s) {
@@ -92,6 +148,7 @@ void GameServicesAccess::finishStartUp(GameServices& s) {
   s.starting_ = false;
   s.initialized_ = true;
   logInfo(kTag, "signed in as {}", s.backing_->player);
+  s.refreshLeaderboards();
   s.userLoginSucceeded.invoke();
 }
 
@@ -102,9 +159,11 @@ Json GameServicesSystem::dump() const {
     for (const auto& e : services_->bestScores(name)) list.push_back({{"player", e.player}, {"score", e.score}});
     boards[name] = list;
   }
-  return {{"initialized", services_->initialized()},
-          {"leaderboardsShown", services_->leaderboardsShown()},
-          {"leaderboards", boards}};
+  Json out{{"initialized", services_->initialized()},
+           {"leaderboardsShown", services_->leaderboardsShown()},
+           {"leaderboards", boards}};
+  if (ScoresClient* online = GameServicesAccess::scoresClient(*services_)) out["online"] = online->dump();
+  return out;
 }
 
 void installGameServices(Runtime& runtime) {
@@ -116,8 +175,18 @@ void installGameServices(Runtime& runtime) {
     if (!ec) file = dir / "leaderboards.db";
   }
   const char* user = std::getenv("USER");
+  std::optional<ScoresClientOptions> online;
+  if (const std::string& url = runtime.config().scoresService; !url.empty()) {
+    if (auto error = checkScoresServiceUrl(url)) {
+      logError(kTag, "score service {}; the leaderboards stay on this device", *error);
+    } else {
+      online = ScoresClientOptions{};
+      online->url = url;
+      logInfo(kTag, "best scores go to {}", url);
+    }
+  }
   runtime.addSystem(std::make_unique<GameServicesSystem>(
-      GameServicesAccess::open(file, user && *user ? std::string(user) : std::string("Player"))));
+      GameServicesAccess::open(file, user && *user ? std::string(user) : std::string("Player"), std::move(online))));
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
-// Local game services: the player of this device, scores in leaderboards.db in the data folder.
+// Game services: the player of this device, scores in leaderboards.db in the data folder, and
+// when a score service is configured, its client (scores_client.h).
 
 #include <filesystem>
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "engine/host/runtime.h"
+#include "engine/services/scores_client.h"
 #include "engine/store/database.h"
 #include "platform/game_services.h"
 
@@ -19,6 +21,7 @@ struct GameServices::Backing {
   // board -> player -> best entry; mirrors the file.
   std::map<std::string, std::map<std::string, LeaderboardEntry>, std::less<>> boards;
   bool complained = false;
+  std::unique_ptr<engine::ScoresClient> online;  // null: no score service, local boards only
 };
 
 }  // namespace tarvok
@@ -27,8 +30,13 @@ namespace tarvok::engine {
 
 class GameServicesAccess {
  public:
-  // Services whose boards are kept in this file (in memory when the path is empty).
-  static std::unique_ptr<GameServices> open(const std::filesystem::path& file, std::string player);
+  // Services whose boards are kept in this file (in memory when the path is empty), reporting to
+  // a score service when `online` names one.
+  static std::unique_ptr<GameServices> open(const std::filesystem::path& file, std::string player,
+                                            std::optional<ScoresClientOptions> online = std::nullopt);
+  // The score service's transfers, once a frame after sign-in.
+  static void poll(GameServices& s);
+  static ScoresClient* scoresClient(GameServices& s) { return s.backing_->online.get(); }
   // Raises the sign-in event of a start-up requested this frame.
   static void finishStartUp(GameServices& s);
   static void closeLeaderboards(GameServices& s) { s.shown_ = false; }
@@ -38,7 +46,10 @@ class GameServicesSystem : public System {
  public:
   explicit GameServicesSystem(std::unique_ptr<GameServices> services) : services_(std::move(services)) {}
   GameServices& services() { return *services_; }
-  void endOfFrame() override { GameServicesAccess::finishStartUp(*services_); }
+  void endOfFrame() override {
+    GameServicesAccess::finishStartUp(*services_);
+    GameServicesAccess::poll(*services_);
+  }
   const char* dumpName() const override { return "gameServices"; }
   Json dump() const override;
 

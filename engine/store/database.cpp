@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "platform/log.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -103,6 +105,19 @@ std::function<void()>& writtenListener() {
   static std::function<void()> listener;
   return listener;
 }
+
+// An SQLite URI naming the file, for the parameters that only a URI can give.
+std::string uriOf(const fs::path& file, std::string_view parameters) {
+  std::string uri = "file:";
+  for (const char c : fs::absolute(file).string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F || c == '%' || c == '?' || c == '#')
+      uri += fmt::format("%{:02X}", u);
+    else
+      uri += c;
+  }
+  return uri + "?" + std::string(parameters);
+}
 }  // namespace
 
 void setDataWrittenListener(std::function<void()> listener) { writtenListener() = std::move(listener); }
@@ -111,14 +126,26 @@ void dataWritten() {
   if (const auto& listener = writtenListener()) listener();
 }
 
-std::unique_ptr<Database> Database::connect(const fs::path& file) {
+std::unique_ptr<Database> Database::connect(const fs::path& file, Access access) {
+  const bool readOnly = access != Access::ReadWrite;
   auto d = std::unique_ptr<Database>(new Database());
   d->file_ = file;
+  d->readOnly_ = readOnly;
+  // A FIFO or a device in its place would block SQLite or feed it endless bytes; it is left alone.
+  std::error_code ec;
+  const auto type = fs::symlink_status(file, ec).type();
+  if (type != fs::file_type::not_found && type != fs::file_type::regular && type != fs::file_type::none)
+    throw DatabaseError(SQLITE_CANTOPEN, "not a regular file");
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
+  // Immutable: no locks and no shared-memory file, which a read-only folder cannot hold.
+  const std::string name = access == Access::Immutable ? uriOf(file, "immutable=1") : uriOf(file, "");
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   d->db_.reset(raw);  // closed even when opening failed
   check(raw, rc, "opening");
+  // SQLite opens a write-protected file read-only without a word.
+  if (!readOnly && sqlite3_db_readonly(raw, "main") == 1) throw DatabaseError(SQLITE_READONLY, "the file is read-only");
   sqlite3* db = raw;
   sqlite3_extended_result_codes(db, 1);
   // A player's data folder is outside our control: refuse what a crafted file could make SQLite do.
@@ -143,9 +170,11 @@ std::unique_ptr<Database> Database::connect(const fs::path& file) {
   sqlite3_busy_timeout(db, 250);
   d->exec("PRAGMA cell_size_check=ON");
   d->exec("PRAGMA mmap_size=0");
-  if (d->pragma("PRAGMA journal_mode=WAL") != "wal")
-    throw DatabaseError(SQLITE_CANTOPEN, "the file does not take a write-ahead log");
-  d->exec("PRAGMA synchronous=FULL");
+  if (!readOnly) {
+    if (d->pragma("PRAGMA journal_mode=WAL") != "wal")
+      throw DatabaseError(SQLITE_CANTOPEN, "the file does not take a write-ahead log");
+    d->exec("PRAGMA synchronous=FULL");
+  }
   if (std::string verdict = d->pragma("PRAGMA quick_check"); verdict != "ok") {
     // The verdict lists every fault on its own line; the log gets one line.
     std::replace(verdict.begin(), verdict.end(), '\n', ' ');
@@ -189,30 +218,93 @@ std::optional<fs::path> moveAside(const fs::path& file) {
 
 }  // namespace
 
+void Database::requireOnlyTables(std::initializer_list<std::string_view> tables) {
+  auto ours = [&](const std::string& name) {
+    for (std::string_view t : tables) {
+      if (name == t) return true;
+    }
+    return false;
+  };
+  Statement schema(db_.get(), "SELECT type, name, tbl_name FROM sqlite_schema");
+  while (schema.step()) {
+    const std::string type = schema.text(0), name = schema.text(1), table = schema.text(2);
+    if (type == "table" ? ours(name) : type == "index" && ours(table)) continue;
+    throw DatabaseError(SQLITE_FORMAT, fmt::format("it holds a {} \"{}\" that is not ours", type, printable(name, 40)));
+  }
+}
+
+int Database::readRows(std::string_view table, std::string_view columns, const std::function<void(Statement&)>& row) {
+  std::vector<std::int64_t> ids;
+  Statement all(db_.get(), fmt::format("SELECT rowid FROM {} NOT INDEXED", table));
+  while (all.step()) ids.push_back(all.int64(0));
+  Statement one(db_.get(), fmt::format("SELECT {} FROM {} WHERE rowid = ?1", columns, table));
+  int skipped = 0;
+  for (const std::int64_t id : ids) {
+    one.bind(1, id);
+    try {
+      if (one.step()) row(one);
+    } catch (const DatabaseError& e) {
+      if ((e.code() & 0xff) != SQLITE_TOOBIG) throw;
+      ++skipped;
+    }
+    one.reset();
+  }
+  return skipped;
+}
+
 std::unique_ptr<Database> Database::open(const fs::path& file, const Setup& setup, std::string_view tag) {
   std::optional<fs::path> moved;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string unusable;
     try {
-      auto d = connect(file);
+      auto d = connect(file, Access::ReadWrite);
       setup(*d);
       d->movedAside_ = moved;
       return d;
     } catch (const DatabaseError& e) {
-      if (attempt == 0 && e.unusableFile()) {
-        // Closed by now (the unique_ptr went out of scope), so the file can be renamed.
-        moved = moveAside(file);
-        if (moved) {
-          logWarning(tag, "{} is not readable ({}); moved it aside as {} and started a fresh one", file.string(),
-                     e.what(), moved->filename().string());
-          continue;
+      if (e.unusableFile()) {
+        unusable = e.what();
+      } else {
+        // Cannot write it: read what it holds, and keep changes in memory.
+        try {
+          // A file of ours in a read-only folder has no room for its shared-memory file; as
+          // nothing can change it there, it is read as it stands (unless a log holds more).
+          std::error_code ec;
+          const bool logged = fs::exists(file.string() + "-wal", ec);
+          std::unique_ptr<Database> d;
+          try {
+            d = connect(file, Access::ReadOnly);
+            setup(*d);
+          } catch (const DatabaseError& r) {
+            if (r.unusableFile() || logged) throw;
+            d = connect(file, Access::Immutable);
+            setup(*d);
+          }
+          logError(tag, "cannot write {} ({}); using what it holds and keeping changes in memory for this run",
+                   file.string(), e.what());
+          d->movedAside_ = moved;
+          return d;
+        } catch (const DatabaseError& r) {
+          if (!r.unusableFile()) {
+            logError(tag, "cannot use {} ({}); keeping everything in memory for this run", file.string(), e.what());
+            return nullptr;
+          }
+          unusable = r.what();
         }
-        logError(tag, "{} is not readable ({}) and cannot be moved aside; keeping everything in memory", file.string(),
-                 e.what());
-        return nullptr;
       }
-      logError(tag, "cannot use {} ({}); keeping everything in memory for this run", file.string(), e.what());
-      return nullptr;
     }
+    if (attempt == 0) {
+      // Closed by now (the unique_ptr went out of scope), so the file can be renamed.
+      moved = moveAside(file);
+      if (moved) {
+        logWarning(tag, "{} is not readable ({}); moved it aside as {} and started a fresh one", file.string(),
+                   unusable, moved->filename().string());
+        continue;
+      }
+    }
+    logError(tag, "{} is not readable ({}) and cannot be moved aside; keeping everything in memory", file.string(),
+             unusable);
+    return nullptr;
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,9 +68,19 @@ class Database {
 
   // Opens (or creates) the file with WAL journaling, synchronous=FULL and SQLite's defensive
   // settings, and checks it with quick_check. A file that is corrupt or not ours is moved aside
-  // ("<name>.broken-<time>") and a fresh one is set up. Null when no usable file can be had
-  // (locked by another process, unwritable folder): the caller keeps its data in memory.
+  // ("<name>.broken-<time>") and a fresh one is set up. A file that can be read but not written
+  // (read-only, in a read-only folder, locked by another process) is opened read-only, so setup
+  // reads what it holds: then readOnly() is true and the caller keeps its changes in memory. Null
+  // when nothing can be read (one line logged): the caller starts from its defaults, in memory.
   static std::unique_ptr<Database> open(const std::filesystem::path& file, const Setup& setup, std::string_view tag);
+
+  bool readOnly() const { return readOnly_; }
+  // Refuses (as not ours) a file with tables other than these, or other things in its schema
+  // than their indexes.
+  void requireOnlyTables(std::initializer_list<std::string_view> tables);
+  // Runs "SELECT columns FROM table" one row at a time and calls row for each; a row with a value
+  // past the length limit (1 MB) is skipped instead of failing the whole read. The skipped rows.
+  int readRows(std::string_view table, std::string_view columns, const std::function<void(Statement&)>& row);
 
   sqlite3* handle() const { return db_.get(); }
   const std::filesystem::path& file() const { return file_; }
@@ -83,8 +94,10 @@ class Database {
 
  private:
   Database() = default;
-  static std::unique_ptr<Database> connect(const std::filesystem::path& file);
+  enum class Access { ReadWrite, ReadOnly, Immutable };
+  static std::unique_ptr<Database> connect(const std::filesystem::path& file, Access access);
   std::unique_ptr<sqlite3, SqliteCloser> db_;
+  bool readOnly_ = false;
   std::filesystem::path file_;
   std::optional<std::filesystem::path> movedAside_;
 };

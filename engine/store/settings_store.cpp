@@ -122,9 +122,14 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
   auto& values = StoreAccess::values(*store);
   auto setup = [&](Database& d) {
     values.clear();
-    d.exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
-    Statement all(d.handle(), "SELECT key, value FROM settings");
-    while (all.step()) {
+    d.requireOnlyTables({"settings"});
+    if (d.readOnly()) {
+      // Nothing to read from a file without our table, and nothing may be made in it.
+      if (d.pragma("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'settings'") == "0") return;
+    } else {
+      d.exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)");
+    }
+    const int tooLong = d.readRows("settings", "key, value", [&](Statement& all) {
       std::string key = all.text(0);
       switch (all.columnType(1)) {
         case SQLITE_INTEGER: {
@@ -142,7 +147,11 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
         default:
           break;  // not a kind we write: the key reads as absent
       }
-    }
+    });
+    if (tooLong > 0)
+      logWarning(kTag, "{}: {} stored value(s) longer than 1 MB cannot be settings; ignored", d.file().string(),
+                 tooLong);
+    if (d.readOnly()) return;
     backing->upsert = Statement(d.handle(),
                                 "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
@@ -156,6 +165,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
     values.clear();
     return store;
   }
+  if (backing->db->readOnly()) return store;  // its values, and changes in memory only
   StoreAccess::setBacking(*store, std::move(backing));
   return store;
 }
@@ -163,7 +173,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
 Json StoreSystem::dump() const {
   Json out = Json::object();
   for (const auto& [key, value] : store_->values()) {
-    std::visit([&out, &key = key](const auto& v) { out[key] = v; }, value);
+    std::visit([&, &key = key](const auto& v) { out[key] = v; }, value);
   }
   return out;
 }

@@ -25,6 +25,9 @@ std::u32string decodeUtf8(std::string_view s) {
       if ((cb >> 6) != 2) ok = false;
       c = (c << 6) | (cb & 0x3F);
     }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters either.
+    constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) ok = false;
     out.push_back(ok ? c : U'\uFFFD');
     i += ok ? len : 1;
   }
@@ -97,7 +100,21 @@ void layoutText(std::u32string_view text, const TextLayoutParams& p, const FontS
   }
 
   std::vector<char> breaks(n);
-  set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(text.data()), n, breakLanguage(p.language), breaks.data());
+  // The line-break library takes U+FFFF for the end of the text and aborts on it. It is given
+  // every code point that is not a character (non-characters, surrogates, beyond U+10FFFF) as the
+  // replacement character, which breaks the same way an unknown character does.
+  const auto isCharacter = [](char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && (c < 0xFDD0 || c > 0xFDEF) && (c & 0xFFFE) != 0xFFFE;
+  };
+  if (std::all_of(text.begin(), text.end(), isCharacter)) {
+    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(text.data()), n, breakLanguage(p.language), breaks.data());
+  } else {
+    std::u32string clean(text);
+    for (char32_t& c : clean) {
+      if (!isCharacter(c)) c = U'\uFFFD';
+    }
+    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(clean.data()), n, breakLanguage(p.language), breaks.data());
+  }
 
   // Greedy lines: break at the last opportunity that fits, or inside a word that cannot fit.
   const float maxWidth = p.rectMax.x - p.rectMin.x;

@@ -1,6 +1,8 @@
 #pragma once
-// The leaderboards screen of the local game services: a panel over the current screen listing
-// each board's best scores, closed with cancel or a click outside the panel.
+// The leaderboards screen of the game services: a panel over the current screen listing each
+// board's best scores, closed with cancel or a click outside the panel. With the score service's
+// figures at hand it shows the world's top ten of each board and the player's rank; otherwise
+// this device's best, and says so.
 
 #include <vector>
 
@@ -20,11 +22,18 @@ class LeaderboardsScreen : public Component, public PointerHandler {
   std::vector<std::string> lines() const;
 
   void onPointerClick(const PointerData&) override { close(); }
+  // Shows the service's figures when they arrive (or go).
+  void frameTick() override;
   unsigned pointerEvents() const override { return Click; }
   static void describe(TypeBuilder<LeaderboardsScreen>&) {}
 
  private:
+  void fill();
+  void addLine(const std::string& text, float size, Vec2 at, float width, TextAnchor align = TextAnchor::MiddleCenter);
+
   std::vector<Ref<Label>> labels_;
+  Ref<RectTransform> panel_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace tarvok::engine

@@ -24,9 +24,11 @@ std::string slurp(const std::filesystem::path& p) {
 }
 }  // namespace
 
-RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& shellPrefix) {
   TempDir dir;
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" + quote(dir.path().string()) + " ";
+  std::string cmd =
+      shellPrefix + "env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=" + quote(dir.path().string()) + " ";
   for (const auto& e : env) cmd += quote(e) + " ";
   cmd += quote(TARVOK_EXECUTABLE);
   for (const auto& a : args) cmd += " " + quote(a);

@@ -17,7 +17,9 @@ struct RunResult {
 inline constexpr const char* kSkipOpening =
     "50 key escape down\n51 key escape up\n80 key escape down\n81 key escape up\n";
 
-// env: extra NAME=VALUE assignments for the run.
-RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// env: extra NAME=VALUE assignments for the run; shellPrefix: shell commands run before it in the
+// same shell ("ulimit -f 32;").
+RunResult runTarvok(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    const std::string& shellPrefix = "");
 
 }  // namespace tarvok::testing

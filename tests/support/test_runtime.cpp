@@ -42,7 +42,8 @@ fs::path TempDir::write(const std::string& relative, const std::string& text) co
 std::vector<fs::path> TestRuntime::gameContent() { return {TARVOK_SOURCE_CONTENT, TARVOK_GENERATED_CONTENT}; }
 
 TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::uint64_t seed,
-                         const std::vector<fs::path>& extraContentFolders) {
+                         const std::vector<fs::path>& extraContentFolders,
+                         const std::function<void(engine::RuntimeConfig&)>& configure) {
   if (!files.contains("layers.json")) {
     std::ifstream in(fs::path(TARVOK_SOURCE_CONTENT) / "layers.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -56,6 +57,7 @@ TestRuntime::TestRuntime(const std::map<std::string, std::string>& files, std::u
   config.dataDir = dir_.path() / "data";
   config.seed = seed;
   config.extraContentFolders = extraContentFolders;
+  if (configure) configure(config);
   runtime_ = std::make_unique<engine::Runtime>(config);
   // A delayed call to a method nobody registered is a fault of the code under test.
   runtime_->onUnknownMethod = [](const std::string& message) { ADD_FAILURE() << message; };

@@ -2,6 +2,7 @@
 // Test fixtures: a temporary folder and a runtime over a small content tree written by the test.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,8 +32,10 @@ class TempDir {
 // game's own.
 class TestRuntime {
  public:
+  // `configure` may change the runtime's configuration before the runtime is made.
   explicit TestRuntime(const std::map<std::string, std::string>& files = {}, std::uint64_t seed = 1,
-                       const std::vector<std::filesystem::path>& extraContentFolders = {});
+                       const std::vector<std::filesystem::path>& extraContentFolders = {},
+                       const std::function<void(engine::RuntimeConfig&)>& configure = {});
   // Over the game's own content and generated art and sound, the given files taking precedence.
   static std::vector<std::filesystem::path> gameContent();
   // A runtime over the game's own content and generated art and sound; scenes written by the test

@@ -1,8 +1,9 @@
 # Sourced by ./play and ./check: installs the Debian packages of tools/setup/packages.txt that
-# are missing (as root), or prints the exact command to run and stops.
+# are missing (as root), or prints the exact command to run and stops. Tools name the extra
+# packages they alone need as arguments (tools/fuzz: clang).
 tarvok_ensure_packages() {
   local list missing=()
-  list=$(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/packages.txt" | grep .)
+  list="$(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/packages.txt" | grep .) $*"
   for pkg in $list; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/names.h"
 #include "tests/scenario/fight/fight_fixture.h"
 
 namespace tarvok::testing {
@@ -15,6 +16,13 @@ class Arena : public Fight {
     const auto error = rt_->loadSceneFileNow(std::filesystem::path(TARVOK_SOURCE_CONTENT) / "scenes/TestArena.json");
     ASSERT_FALSE(error) << *error;
     frames(10);
+    // The arena opens with a line of dialogue that holds the hero; the cancel key closes it (and
+    // the points popup, when the next level is locked), as a player would.
+    for (int i = 0; i < 2; ++i) {
+      frame([](engine::InputState& in) { engine::InputState::press(in.actionButtons[Actions::UICancel], true); });
+      frame([](engine::InputState& in) { engine::InputState::press(in.actionButtons[Actions::UICancel], false); });
+      frames(20);
+    }
   }
   void teleport(SceneObject* o, float x, float y) {
     ASSERT_TRUE(o);

@@ -1,11 +1,11 @@
 // The executable run headless on a fixture scene with an input script, checked through its dump.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
@@ -34,10 +34,10 @@ const Json* objectAt(const Json& dump, const std::string& path) {
 TEST(Headless, RunsTheSceneWithAScriptAndDumpsItsState) {
   TempDir dir;
   const auto dumpFile = dir.path() / "dump.json";
-  const RunResult r = runTarvok({"--headless", "--scene", "Street", "--frames", "100", "--input",
-                                 kFixture + "/input.txt", "--dump", dumpFile.string(), "--data-dir",
-                                 (dir.path() / "data").string()},
-                                {kContentEnv});
+  const RunResult r =
+      runTarvok({"--headless", "--scene", "Street", "--frames", "100", "--input", kFixture + "/input.txt", "--dump",
+                 dumpFile.string(), "--data-dir", (dir.path() / "data").string()},
+                {kContentEnv});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Json dump = Json::parse(slurp(dumpFile));
   EXPECT_EQ(dump["frame"], 30) << "the script quits after frame 30";
@@ -62,10 +62,10 @@ TEST(Headless, DumpEveryWritesJsonLinesAndRunsAreReproducible) {
   TempDir dir;
   auto run = [&](const std::string& name) {
     const auto file = dir.path() / name;
-    const RunResult r = runTarvok({"--headless", "--scene", "Street", "--frames", "30", "--dump-every", "10",
-                                   "--dump", file.string(), "--seed", "5", "--frame-time", "0.02",
-                                   "--data-dir", (dir.path() / "data").string()},
-                                  {kContentEnv});
+    const RunResult r =
+        runTarvok({"--headless", "--scene", "Street", "--frames", "30", "--dump-every", "10", "--dump", file.string(),
+                   "--seed", "5", "--frame-time", "0.02", "--data-dir", (dir.path() / "data").string()},
+                  {kContentEnv});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return slurp(file);
   };
@@ -93,6 +93,12 @@ TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
   for (auto& a : args) {
     if (a == "SCRIPT") a = dir.write("script.txt", GetParam().scriptText).string();
     if (a == "BROKEN") a = dir.write("broken.json", R"({"objects": [{"name": 3}]})").string();
+    if (a == "LONGKEY")
+      a = dir.write("long.json", R"({"objects": [{")" + std::string(1 << 20, 'k') + R"(": 1}]})").string();
+    if (a == "FIFO") {
+      a = (dir.path() / "fifo").string();
+      ASSERT_EQ(::mkfifo(a.c_str(), 0644), 0);
+    }
   }
   const auto dumpFile = dir.path() / "dump.json";
   args.insert(args.end(), {"--dump", dumpFile.string(), "--data-dir", (dir.path() / "data").string()});
@@ -100,6 +106,7 @@ TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_LT(r.err.size(), 1100u) << "one line of bounded length";
   EXPECT_FALSE(std::filesystem::exists(dumpFile));
   EXPECT_FALSE(std::filesystem::exists(dumpFile.string() + ".partial"));
 }
@@ -111,14 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"UnknownGl", {"--headless", "--gl", "metal"}, "", "--gl: metal not in {core,es}"},
         BadRun{"UnknownScene", {"--headless", "--scene", "Nowhere"}, "", "no scene named \"Nowhere\""},
         BadRun{"MissingSceneFile", {"--headless", "--scene-file", "/no/such/file.json"}, "", "/no/such/file.json"},
-        BadRun{"BrokenSceneFile", {"--headless", "--scene-file", "BROKEN"}, "", "broken.json at /objects/0/name: expected a name string"},
-        BadRun{"BadScriptKind", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "1 quit\n# fine\n3 jump\n",
+        BadRun{"BrokenSceneFile",
+               {"--headless", "--scene-file", "BROKEN"},
+               "",
+               "broken.json at /objects/0/name: expected a name string"},
+        BadRun{"BadScriptKind",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 quit\n# fine\n3 jump\n",
                "script.txt:3: unknown event kind \"jump\""},
-        BadRun{"BadScriptValue", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "2 axis \"Move Horizontal\" 3\n",
+        BadRun{"BadScriptValue",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "2 axis \"Move Horizontal\" 3\n",
                "script.txt:1: expected an axis value from -1 to 1"},
-        BadRun{"BadScriptFrame", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "0 quit\n",
+        BadRun{"BadScriptFrame",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "0 quit\n",
                "script.txt:1: expected a frame number (1 or more)"},
-        BadRun{"UnclosedQuote", {"--headless", "--scene", "Street", "--input", "SCRIPT"}, "4 button \"Jump down\n",
+        BadRun{"UnclosedQuote",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "4 button \"Jump down\n",
                "script.txt:1: a closing \" is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,6 +196,66 @@ TEST(Headless, ATimeScaleEventSetsTheTimeScale) {
   EXPECT_NEAR(dumps[2]["time"].get<double>(), 10 * 0.5 / 60, 1e-4);
 }
 
+// Numbers on the command line are decimal and within their ranges; script values take what a
+// number may be written as, and messages show what was wrong without invisible characters or
+// megabytes of it.
+const std::string kLong(100'000, '9');
+INSTANTIATE_TEST_SUITE_P(
+    WrongInput, BadRuns,
+    ::testing::Values(
+        BadRun{"FrameTimeNan",
+               {"--headless", "--frame-time", "nan"},
+               "",
+               "--frame-time: expected seconds from 0.0001 to 1, got \"nan\""},
+        BadRun{"FrameTimeInfinite", {"--headless", "--frame-time", "inf"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FrameTimeHuge", {"--headless", "--frame-time", "1e309"}, "", "got \"1e309\""},
+        BadRun{"FrameTimeZero", {"--headless", "--frame-time", "0"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FrameTimeHex", {"--headless", "--frame-time", "0x1p-4"}, "", "expected seconds from 0.0001 to 1"},
+        BadRun{"FramesZero",
+               {"--headless", "--frames", "0"},
+               "",
+               "--frames: expected a whole number from 1 to 1000000000, got \"0\""},
+        BadRun{
+            "FramesHuge", {"--headless", "--frames", "1000000001"}, "", "expected a whole number from 1 to 1000000000"},
+        BadRun{"FramesPastLong",
+               {"--headless", "--frames", "99999999999999999999999"},
+               "",
+               "got \"99999999999999999999999\""},
+        BadRun{"FramesFraction", {"--headless", "--frames", "1e3"}, "", "expected a whole number"},
+        BadRun{"FramesNegative", {"--headless", "--frames=-5"}, "", "expected a whole number"},
+        BadRun{"FramesMegabyte", {"--headless", "--frames", kLong}, "", "--frames: expected a whole number"},
+        BadRun{"DumpEveryZero", {"--headless", "--dump-every", "0"}, "", "--dump-every: expected a whole number"},
+        BadRun{"SeedNegative", {"--headless", "--seed=-1"}, "", "--seed: expected a whole number from 0 to"},
+        BadRun{"ScriptNan",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis \"Move Horizontal\" nan\n",
+               "script.txt:1: expected an axis value from -1 to 1, got \"nan\""},
+        BadRun{"ScriptHex",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 touch-axis T 0x1\n",
+               "got \"0x1\""},
+        BadRun{"ScriptTooFar",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A 1.0000001\n",
+               "got \"1.0000001\""},
+        BadRun{"ScriptByteOrderMarkThenFault",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "\xEF\xBB\xBFx quit\n",
+               "script.txt:1: expected a frame number (1 or more) first, got \"x\""},
+        BadRun{"ScriptInvisibleCharacter",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A \xEF\xBB\xBF"
+               "1\n",
+               "got \"\\uFEFF1\""},
+        BadRun{"ScriptMegabyteValue",
+               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
+               "1 axis A " + kLong + "\n",
+               "script.txt:1: expected an axis value from -1 to 1, got \"9999"},
+        BadRun{
+            "ScriptIsAFifo", {"--headless", "--scene", "Street", "--input", "FIFO"}, "", "fifo: is not a regular file"},
+        BadRun{"ContentKeyMegabyte", {"--headless", "--scene-file", "LONGKEY"}, "", "long.json at /objects/0/kkkk"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Headless, WithoutADisplayTheWindowSaysSo) {
   const RunResult r = runTarvok({"--scene", "Street"}, {kContentEnv});
   EXPECT_NE(r.exitCode, 0);
@@ -188,8 +266,8 @@ TEST(Headless, HelpDocumentsEveryFlag) {
   const RunResult r = runTarvok({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--scene-file", "--frames", "--frame-time", "--input", "--dump",
-                           "--dump-every", "--seed", "--data-dir", "--screenshot", "--screenshot-frame",
-                           "--fullscreen", "--windowed", "--gl", "--help", "--version"})
+                           "--dump-every", "--seed", "--data-dir", "--screenshot", "--screenshot-frame", "--fullscreen",
+                           "--windowed", "--gl", "--help", "--version"})
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 

@@ -75,5 +75,20 @@ TEST_F(AudioClipFiles, BrokenFilesAreRefusedWithWhatWasExpected) {
   EXPECT_THROW(loadAudioClip(dir_ / "missing.wav"), ContentError);
 }
 
+TEST_F(AudioClipFiles, AChunkOfNearly4GiBEndsTheSearchInsteadOfSpinning) {
+  // 8 + size wrapped to 0 in 32 bits: the reader stood still on the chunk for ever.
+  for (const std::uint32_t size : {0xFFFFFFF7u, 0xFFFFFFF8u, 0xFFFFFFFFu}) {
+    std::string bytes = std::string("RIFF\x24\0\0\0WAVE", 12) + "LIST";
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((size >> (8 * i)) & 0xFF);
+    bytes += std::string(16, '\0');
+    try {
+      loadAudioClip(write("huge_chunk.wav", bytes));
+      ADD_FAILURE() << "accepted a chunk of " << size << " bytes";
+    } catch (const ContentError& e) {
+      EXPECT_NE(e.expected().find("format and data chunks"), std::string::npos) << e.expected();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvok::engine

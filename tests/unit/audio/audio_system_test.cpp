@@ -115,6 +115,17 @@ TEST(AudioSystem, DumpListsEffectsStartedSinceTheLastDump) {
   EXPECT_EQ(d["voices"], 3);
   EXPECT_EQ(d["masterVolume"], "-inf");
   EXPECT_EQ(audio.dump()["effectsStarted"], Json::array());
+  // A run without dumps plays on for hours: only the latest 256 are kept, with the count of all.
+  for (int i = 0; i < 100'000; ++i) {
+    const VoiceId v = audio.play(clip(i % 2 ? "sfx/b" : "sfx/a", 1), 1, false, true);
+    audio.stop(v);
+  }
+  audio.play(clip("sfx/last", 1), 1, false, true);
+  d = audio.dump();
+  ASSERT_EQ(d["effectsStarted"].size(), 256u);
+  EXPECT_EQ(d["effectsStarted"].back(), "sfx/last");
+  EXPECT_EQ(d["effectsStarted"][0], "sfx/b");
+  EXPECT_EQ(d["effectsStartedCount"], 100'001);
 }
 
 TEST(AudioSystem, ANewDeviceTakesOverWhatPlays) {

@@ -44,7 +44,7 @@ TEST_P(BrokenScenes, AreRefusedWithAClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Content, BrokenScenes,
     ::testing::Values(
-        BrokenCase{"NotJson", R"({"objects": [)", "broken.json: is not valid JSON: parse error at line 1, column 14"},
+        BrokenCase{"NotJson", R"({"objects": [)", "broken.json: is not valid JSON (line 1, column 14)"},
         BrokenCase{"NoObjects", R"({"name": "x"})", "broken.json at /objects: expected an array of objects"},
         BrokenCase{"UnknownTopKey", R"({"objects": [], "gravty": 1})", "broken.json at /gravty: expected one of name, settings, map, objects"},
         BrokenCase{"ObjectWithoutName", R"({"objects": [{"position": [0, 0]}]})", "at /objects/0/name: expected a name string"},
@@ -72,6 +72,51 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EscapedPointer", R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "fields": {"a/b": 1}}]}]})",
                    "fields/a~1b: expected a field of Recorder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers beyond what a field's kind holds, or beyond what physics and transforms take, are
+// refused with the file and place; an integer never wraps round, a float never becomes infinite.
+#define OBJ(json) R"({"objects": [{"name": "a", )" json "}]}"
+#define FIELD(type, fields) OBJ(R"("components": [{"type": ")" type R"(", "fields": )" fields "}]")
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, BrokenScenes,
+    ::testing::Values(
+        BrokenCase{"IntAbove", FIELD("SpriteRenderer", R"({"sortingOrder": 2147483648})"),
+                   "fields/sortingOrder: expected an integer from -2147483648 to 2147483647, got 2147483648"},
+        BrokenCase{"IntBelow", FIELD("SpriteRenderer", R"({"sortingOrder": -2147483649})"),
+                   "fields/sortingOrder: expected an integer from -2147483648 to 2147483647, got -2147483649"},
+        BrokenCase{"IntHuge", FIELD("SpriteRenderer", R"({"sortingOrder": 18446744073709551615})"),
+                   "expected an integer from -2147483648 to 2147483647, got 18446744073709551615"},
+        BrokenCase{"FloatAbove", FIELD("Recorder", R"({"speed": 1e39})"),
+                   "fields/speed: expected a number from -3.40282e+38 to 3.40282e+38, got 1e+39"},
+        BrokenCase{"BeyondADouble", FIELD("Recorder", R"({"speed": -1e400})"),
+                   "broken.json: has a number beyond the range of a double (line 1, column 84)"},
+        BrokenCase{"VectorPart", FIELD("Recorder", R"({"points": [[0, 1e39]]})"),
+                   "fields/points/0: expected a 2D vector [x, y] with parts from -3.40282e+38 to 3.40282e+38"},
+        BrokenCase{"Position", OBJ(R"("position": [1e30, 0])"),
+                   "at /objects/0/position: expected a vector [x, y] or [x, y, z] with parts from -1e+06 to 1e+06"},
+        BrokenCase{"RotationNumber", OBJ(R"("rotation": 1e30)"),
+                   "at /objects/0/rotation: expected an angle from -1e+06 to 1e+06 degrees, got 1e+30"},
+        BrokenCase{"RotationVector", OBJ(R"("rotation": [0, 0, -2e6])"), "at /objects/0/rotation: expected a vector"},
+        BrokenCase{"Scale", OBJ(R"("scale": 1e30)"), "at /objects/0/scale: expected one number or a vector"},
+        BrokenCase{"ScaleVector", OBJ(R"("scale": [1, 1e5])"), "with parts from -10000 to 10000, got [1,100000.0]"},
+        BrokenCase{"ColliderSize", FIELD("BoxCollider", R"({"size": [1e30, 1]})"),
+                   "fields/size: expected a vector with parts from -100000 to 100000, got [1e+30, 1]"},
+        BrokenCase{"ColliderOffset", FIELD("BoxCollider", R"({"offset": [0, -1e7]})"), "fields/offset: expected"},
+        BrokenCase{"Radius", FIELD("CircleCollider", R"({"radius": 1e30})"), "fields/radius: expected a number from"},
+        BrokenCase{"Friction", FIELD("BoxCollider", R"({"friction": -1})"),
+                   "fields/friction: expected a number from 0"},
+        BrokenCase{"GravityScale", FIELD("PhysicsBody", R"({"gravityScale": 1e38})"),
+                   "fields/gravityScale: expected a number from -1000 to 1000, got 1e+38"},
+        BrokenCase{"Mass", FIELD("PhysicsBody", R"({"mass": 0})"), "fields/mass: expected a number from 0.0001"},
+        BrokenCase{"Velocity", FIELD("PhysicsBody", R"({"velocity": [1e6, 0]})"), "fields/velocity: expected"},
+        BrokenCase{"Damping", FIELD("PhysicsBody", R"({"linearDamping": -1})"), "fields/linearDamping: expected"},
+        BrokenCase{"Gravity", R"({"settings": {"gravity": [0, -1e38]}, "objects": []})",
+                   "broken.json at /settings/gravity: expected a gravity [x, y] with parts from -100000 to 100000"},
+        BrokenCase{"GravityNotNumbers", R"({"settings": {"gravity": "down"}, "objects": []})",
+                   "broken.json at /settings/gravity: expected a gravity [x, y]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef FIELD
+#undef OBJ
 
 TEST(Assets, LoadedOnceAndSharedWithTheirRunTimeChanges) {
   TestRuntime rt(kFiles);

@@ -123,12 +123,14 @@ TEST_F(LevelsTest, BestScoresReachTheLeaderboardsOnceSignedIn) {
 
 TEST_F(LevelsTest, AnUnreadableRecordCountsAsNeverPlayedAndIsReplaced) {
   struct Case {
-    const char* stored;
+    std::string stored;
     int best;
     bool logged;
   };
   const Case cases[] = {
       {"not json", 0, true},
+      {R"({"maxPoints":18446744073709551615})", 0, true},  // read as a signed number it was -1
+      {R"({"maxPoints":3,"deep":)" + std::string(200, '[') + std::string(200, ']') + "}", 0, true},
       {"[1,2,3]", 0, true},
       {R"({"maxPoints":"12"})", 0, true},
       {R"({"maxPoints":1.5})", 0, true},

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/log_sink.h"
@@ -110,6 +113,89 @@ TEST_F(OptionsTest, StoredValuesAreReadAsStored) {
   EXPECT_EQ(options.language, 42);
   EXPECT_EQ(s.getInt("language"), 42);
   EXPECT_EQ(localization().currentLanguage(), "English");
+}
+
+// A stored value of another kind than the setting's (a file edited by hand, or written by another
+// version) converts when it can; otherwise the setting takes its first-run value for the run, the
+// stored value stays as it was and one line says so. It used to read as 0 and be written back:
+// a muted game, vibration off.
+TEST_F(OptionsTest, StoredValuesOfAnotherKindConvertOrAreKept) {
+  using V = SettingsStore::Value;
+  struct Case {
+    const char* key;
+    V stored;
+    float read;  // the field after Init (booleans as 0 or 1)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"volume", V{1}, 1, false},  // an int where a float belongs
+      {"volume", V{std::string("0.3")}, 0.3f, false},
+      {"volume", V{std::string(" 0.25 ")}, 0.25f, false},
+      {"volume", V{std::string("loud")}, 1, true},  // the first-run value, not 0
+      {"volume", V{std::string("1e999")}, 1, true},
+      {"opacity", V{0}, 0, false},
+      {"opacity", V{std::string("")}, 1, true},
+      {"vibration", V{std::string("1")}, 1, false},
+      {"vibration", V{1.0f}, 1, false},
+      {"vibration", V{0.5f}, 1, true},  // not a whole number: on, as on a first run
+      {"vibration", V{std::string("yes")}, 1, true},
+      {"cameraShake", V{std::string("0")}, 0, false},
+      {"leftHandedMode", V{std::string("true")}, 0, true},
+      {"relocation", V{1.0f}, 1, false},
+      {"language", V{std::string("3")}, 3, false},
+      {"language", V{2.0f}, 2, false},
+      {"language", V{std::string("German")}, 0, true},  // detected: English
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.key << " "
+                                      << std::visit(
+                                             [](const auto& v) {
+                                               std::ostringstream o;
+                                               o << v;
+                                               return o.str();
+                                             },
+                                             c.stored));
+    for (const char* k : {"vibration", "leftHandedMode", "relocation", "opacity", "cameraShake", "volume", "language"})
+      settingsStore().deleteKey(k);
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, int>)
+            settingsStore().setInt(c.key, v);
+          else if constexpr (std::is_same_v<T, float>)
+            settingsStore().setFloat(c.key, v);
+          else
+            settingsStore().setString(c.key, v);
+        },
+        c.stored);
+    Options fresh;
+    fresh.mixer = &mixer;
+    engine::LogCapture log;
+    fresh.Init();
+    const std::string key = c.key;
+    const float read = key == "volume"           ? fresh.volume
+                       : key == "opacity"        ? fresh.opacity
+                       : key == "language"       ? static_cast<float>(fresh.language)
+                       : key == "vibration"      ? fresh.vibration
+                       : key == "cameraShake"    ? fresh.cameraShake
+                       : key == "leftHandedMode" ? fresh.leftHandedMode
+                                                 : fresh.relocation;
+    EXPECT_FLOAT_EQ(read, c.read);
+    EXPECT_EQ(log.lines().size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(settingsStore().values().at(c.key), c.stored) << "the stored value is left alone";
+      EXPECT_NE(log.lines()[0].find(c.key), std::string::npos);
+    } else {
+      EXPECT_NE(settingsStore().values().at(c.key), c.stored) << "written back as the setting's own kind";
+    }
+  }
+  // Once loaded, a change by the player is stored as usual.
+  Options fresh;
+  fresh.mixer = &mixer;
+  settingsStore().setString("volume", "loud");
+  fresh.Init();
+  fresh.ChangeVolume(0.5f);
+  EXPECT_EQ(settingsStore().getFloat("volume"), 0.5f);
 }
 
 TEST_F(OptionsTest, ChangesWriteAtOnceAndFireAfterTheWrite) {

@@ -1,6 +1,8 @@
 // Forces, impulses, kinematic moves, ray casts and shapes that follow their transforms.
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "engine/host/runtime.h"
 #include "tests/unit/physics/physics_fixture.h"
@@ -280,6 +282,65 @@ TEST_F(MotionTest, PersistentBodiesSurviveASceneLoad) {
   EXPECT_GT(hero.transform().position().x, x);
   EXPECT_LT(b.velocity().y, 0);
   EXPECT_FALSE(raycast({-5, -0.5f}, {1, 0}, 10, {"Floor"}));  // the old floor went with its scene
+}
+
+// Code can set anything at run time; Box2D aborts on an infinity or a shape whose inertia
+// overflows. Each abuse leaves a world that steps, with finite state, and a value that is
+// clamped into range (or, not being a number, leaves the old one).
+TEST_F(MotionTest, ValuesSetByCodeStayWithinWhatPhysicsTakes) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  struct Abuse {
+    const char* what;
+    std::function<void(SceneObject&, PhysicsBody&, BoxCollider&)> apply;
+  };
+  const Abuse abuses[] = {
+      {"huge size", [](auto&, auto&, BoxCollider& c) { c.setSize({1e30f, 1e30f}); }},
+      {"infinite size", [&](auto&, auto&, BoxCollider& c) { c.setSize({inf, -inf}); }},
+      {"size not a number", [&](auto&, auto&, BoxCollider& c) { c.setSize({nan, 2}); }},
+      {"huge offset", [](auto&, auto&, BoxCollider& c) { c.setOffset({1e30f, -1e30f}); }},
+      {"friction and bounce", [&](auto&, auto&, BoxCollider& c) { c.setFriction(-1), c.setBounciness(inf); }},
+      {"infinite velocity", [&](auto&, PhysicsBody& b, auto&) { b.setVelocity({inf, -inf}); }},
+      {"velocity not a number", [&](auto&, PhysicsBody& b, auto&) { b.setVelocity({nan, nan}); }},
+      {"spin", [&](auto&, PhysicsBody& b, auto&) { b.setAngularVelocity(inf); }},
+      {"gravity", [&](auto&, PhysicsBody& b, auto&) { setGravity({0, -inf}), b.setGravityScale(1e38f); }},
+      {"mass", [&](auto&, PhysicsBody& b, auto&) { b.setMass(nan), b.setMass(-1), b.setLinearDamping(-inf); }},
+      {"force", [&](auto&, PhysicsBody& b, auto&) { b.addForce({1e38f, inf}), b.addTorque(nan); }},
+      {"impulse", [&](auto&, PhysicsBody& b, auto&) { b.addForce({inf, 0}, ForceMode::Impulse); }},
+      {"move far away", [&](auto&, PhysicsBody& b, auto&) { b.movePosition({inf, 1e30f}); }},
+      {"position", [](SceneObject& o, auto&, auto&) { o.transform().setPosition({1e30f, -1e30f, 0}); }},
+      {"scale", [](SceneObject& o, auto&, auto&) { o.transform().setLocalScale({1e30f, 1e30f, 1}); }},
+      {"turn", [](SceneObject& o, auto&, auto&) { o.transform().setLocalEulerAngles({0, 0, 1e30f}); }},
+      {"position not a number", [&](SceneObject& o, auto&, auto&) { o.transform().setPosition({nan, 0, 0}); }},
+  };
+  for (const Abuse& a : abuses) {
+    SCOPED_TRACE(a.what);
+    rt_.loadObjects("[]");
+    floor();
+    SceneObject& o = object("Crate", {0, 2});
+    BoxCollider& c = box(o, {1, 1});
+    PhysicsBody& b = body(o);
+    steps(1);
+    a.apply(o, b, c);
+    steps(5);
+    const Vec2 v = b.velocity(), p = b.position();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_LE(std::abs(c.size().x), 1e5f);
+    EXPECT_FALSE(std::isnan(c.size().x));
+    EXPECT_TRUE(std::isfinite(gravity().y));
+    raycast({nan, 0}, {1, 0}, 10, {"Floor"});
+    raycast({0, 5}, {0, -inf}, 1e30f, {"Floor"});
+    EXPECT_TRUE(raycast({0, 5}, {0, -1e30f}, inf, {"Floor"})) << "a long ray down still finds the floor";
+  }
+  // Clamped, or kept when not a number.
+  rt_.loadObjects("[]");
+  SceneObject& o = object("Crate", {0, 0});
+  BoxCollider& c = box(o, {1, 2});
+  c.setSize({nan, 1e30f});
+  EXPECT_EQ(c.size(), Vec2(1, 1e5f));
+  PhysicsBody& b = body(o);
+  b.setMass(0);
+  EXPECT_GT(b.mass(), 0);
 }
 
 TEST_F(MotionTest, DumpShowsVelocityAndColliderState) {

@@ -204,6 +204,9 @@ TEST(AnimatorGraph, BadGraphsAreRefusedWithThePlace) {
       {R"({"states": {"A": {}}, "transitions": [{"from": "A", "to": "A"}]})", "/transitions/0"},
       {R"({"states": {"A": {"events": [{"frame": 1}]}}})", "/states/A/events/0"},
       {R"({"states": {"A": {"events": [{"frame": -1, "call": "X"}]}}})", "/states/A/events/0/frame"},
+      // Out of range: a frame that would wrap round to 0, a rate that would be infinite.
+      {R"({"states": {"A": {"events": [{"frame": 4294967296, "call": "X"}]}}})", "/states/A/events/0/frame"},
+      {R"({"states": {"A": {"fps": 1e39}}})", "/states/A/fps"},
   };
   for (const auto& [text, pointer] : cases) {
     try {

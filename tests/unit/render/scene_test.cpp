@@ -162,6 +162,10 @@ TEST_F(DrawingScene, BrokenAtlasesAreRefusedWithTheFileAndPlace) {
       {R"({"image": "fixture.png", "sprites": {"a": {"rect": [0, 0, 1]}}})", "/sprites/a/rect"},
       {R"({"image": "fixture.png", "sprites": {}, "clips": {"c": {"frames": ["zz"]}}})", "/clips/c/frames/0"},
       {R"({"image": "fixture.json", "sprites": {}})", "/image"},
+      // Numbers that would make sizes infinite.
+      {R"({"image": "fixture.png", "sprites": {"a": {"rect": [0, 0, 1e39, 16]}}})", "/sprites/a/rect"},
+      {R"({"image": "fixture.png", "pixelsPerUnit": 1e-40, "sprites": {}})", "/pixelsPerUnit"},
+      {R"({"image": "fixture.png", "sprites": {}, "clips": {"c": {"fps": 1e39, "frames": []}}})", "/clips/c/fps"},
   };
   for (const auto& [text, pointer] : cases) {
     TestRuntime rt(withFixtureAtlas({{"art/bad.json", text}}));

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/host/log_sink.h"
 #include "engine/services/local_game_services.h"
 #include "tests/support/test_runtime.h"
 
@@ -75,6 +76,54 @@ TEST(GameServices, ABrokenBoardFileStartsAfresh) {
   s->reportScore("leaderboard_level3", 9);
   s.reset();
   EXPECT_EQ(GameServicesAccess::open(file, "ana")->bestScores("leaderboard_level3").at(0).score, 9);
+}
+
+}  // namespace
+}  // namespace tarvok::testing
+
+namespace tarvok::testing {
+namespace {
+
+TEST(ScoreServiceAddress, TheTokenTravelsInTheClearOnlyToThisMachine) {
+  struct Case {
+    const char* url;
+    bool usable;
+  };
+  for (const Case c :
+       {Case{"https://scores.example.net", true}, Case{"https://scores.example.net:8443/tarvok/", true},
+        Case{"http://127.0.0.1:8080", true}, Case{"http://localhost:9000", true}, Case{"http://[::1]:9000", true},
+        Case{"http://scores.example.net", false}, Case{"http://10.0.0.2:8080", false},
+        Case{"ftp://scores.example.net", false}, Case{"scores.example.net", false}, Case{"", false}}) {
+    EXPECT_EQ(!engine::checkScoresServiceUrl(c.url), c.usable) << c.url;
+  }
+}
+
+TEST(ScoreServiceAddress, TheUsersConfigurationOverridesTheGames) {
+  TempDir dir;
+  const fs::path game = dir.write("content/game_services.json", R"({"scoresService": "https://scores.example.net"})");
+  const fs::path user = dir.path() / "config" / "game_services.json";
+  EXPECT_EQ(engine::readScoresServiceAddress(dir.path() / "none.json", std::nullopt), "") << "none: local only";
+  EXPECT_EQ(engine::readScoresServiceAddress(game, user), "https://scores.example.net") << "no user file";
+  dir.write("config/game_services.json", R"({"scoresService": "http://127.0.0.1:8080"})");
+  EXPECT_EQ(engine::readScoresServiceAddress(game, user), "http://127.0.0.1:8080");
+  dir.write("config/game_services.json", R"({"scoresService": null})");
+  EXPECT_EQ(engine::readScoresServiceAddress(game, user), "") << "the player turned it off";
+  dir.write("config/game_services.json", R"({})");
+  EXPECT_EQ(engine::readScoresServiceAddress(game, user), "https://scores.example.net");
+  engine::LogCapture log;
+  dir.write("config/game_services.json", R"({"scoresService": 8080)");
+  EXPECT_EQ(engine::readScoresServiceAddress(game, user), "");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("game_services.json"), std::string::npos);
+  EXPECT_EQ(engine::readScoresServiceAddress(fs::path(TARVOK_SOURCE_CONTENT) / "game_services.json", std::nullopt), "")
+      << "the game names no service of its own";
+}
+
+TEST(ScoreServiceAddress, AnAddressThatCannotBeUsedKeepsTheBoardsLocal) {
+  engine::LogCapture log;
+  TestRuntime rt({}, 1, {}, [](engine::RuntimeConfig& c) { c.scoresService = "http://scores.example.net"; });
+  EXPECT_FALSE(gameServices().hasScoreService());
+  EXPECT_TRUE(log.contains("must use https"));
 }
 
 }  // namespace

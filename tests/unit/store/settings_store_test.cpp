@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "engine/host/log_sink.h"
+#include "engine/services/local_game_services.h"
 #include "engine/store/store.h"
 #include "tests/support/test_runtime.h"
 
@@ -174,6 +182,136 @@ TEST_F(StoreTest, TheWriteListenerHearsOfWritesThatReachedTheFile) {
   engine::setDataWrittenListener({});
   s->setInt("language", 2);
   EXPECT_EQ(heard, 2);
+// Runs check in a child process as a user that cannot write the test's files (root writes
+// anything, whatever the modes say). Its exit status: 0 for a pass; 77 when there is no such user.
+int asAnotherUser(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void makeDatabase(const fs::path& f, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A file that can be read but not written still gives its settings: they are used for the run,
+// changes stay in memory, one line says so, and the file is left as it was. Such files used to
+// be refused, and the game started from its defaults.
+TEST_F(StoreTest, AFileThatCannotBeWrittenIsRead) {
+  const char* kRows =
+      "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+      "INSERT INTO settings VALUES('vibration', 0), ('volume', 0.25), ('NewSavedLevel0', '{}');";
+  struct Case {
+    const char* what;
+    bool wal;             // written by the game (write-ahead log) or by another program
+    bool writableFolder;  // else the folder is read-only too
+  };
+  for (const Case c :
+       {Case{"a read-only file", false, true}, Case{"in a read-only folder", false, false},
+        Case{"a read-only file of ours", true, true}, Case{"ours, in a read-only folder", true, false}}) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir folder;
+    const fs::path f = folder.path() / "settings.db";
+    makeDatabase(f, kRows);
+    if (c.wal) makeDatabase(f, "PRAGMA journal_mode=WAL");
+    fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder.path(), c.writableFolder
+                                       ? fs::perms::all
+                                       : fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const auto before = fs::file_size(f);
+    const int result = asAnotherUser([&] {
+      engine::LogCapture log;
+      auto s = openSettingsStore(f);
+      s->setInt("cameraShake", 0);
+      const bool ok = s->getInt("vibration", 9) == 0 && s->getFloat("volume") == 0.25f && !s->onDisk() &&
+                      s->getInt("cameraShake", 9) == 0 && log.lines().size() == 1 &&
+                      log.lines()[0].find("cannot write") != std::string::npos;
+      return ok ? 0 : 1;
+    });
+    if (result == 77) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(brokenFiles().empty());
+    EXPECT_EQ(fs::file_size(f), before) << "left as it was";
+    fs::permissions(folder.path(), fs::perms::all);
+  }
+}
+
+// What is ours but unusable in part, or not ours at all.
+TEST_F(StoreTest, OversizedRowsAreSkippedAndForeignFilesMovedAside) {
+  {
+    auto s = openSettingsStore(file());
+    s->setInt("vibration", 0);
+  }
+  // A value past SQLite's 1 MB limit kept the whole store off the disk, run after run.
+  makeDatabase(file(), ("INSERT INTO settings VALUES('huge', '" + std::string(2'000'000, 'x') + "')").c_str());
+  {
+    engine::LogCapture log;
+    auto s = openSettingsStore(file());
+    EXPECT_TRUE(s->onDisk());
+    EXPECT_EQ(s->getInt("vibration", 9), 0);
+    EXPECT_FALSE(s->hasKey("huge"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("longer than 1 MB"), std::string::npos) << log.lines()[0];
+    s->setString("huge", "small now");
+  }
+  EXPECT_EQ(openSettingsStore(file())->getString("huge"), "small now");
+  EXPECT_TRUE(brokenFiles().empty());
+
+  // Another program's database is moved aside whole, not given our table.
+  fs::remove(file());
+  makeDatabase(file(), "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos VALUES(1, x'00');");
+  {
+    engine::LogCapture log;
+    auto s = openSettingsStore(file());
+    EXPECT_TRUE(s->onDisk());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("moved it aside"), std::string::npos) << log.lines()[0];
+  }
+  ASSERT_EQ(brokenFiles().size(), 1u);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(brokenFiles()[0].c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT group_concat(name) FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "photos");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  // The leaderboards follow the same rule.
+  const fs::path boards = dir.path() / "leaderboards.db";
+  makeDatabase(boards, "CREATE TABLE photos(id); CREATE TABLE scores(leaderboard, player, score, time);");
+  engine::LogCapture log;
+  engine::GameServicesAccess::open(boards, "Ana");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("moved it aside"), std::string::npos) << log.lines()[0];
+}
+
+// Something other than a file where the store lives: left alone, the store in memory, one line.
+TEST_F(StoreTest, AFolderOrFifoInPlaceOfTheFileIsLeftAlone) {
+  for (const char* kind : {"folder", "fifo"}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(file());
+    if (std::string(kind) == "folder")
+      fs::create_directory(file());
+    else
+      ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+    engine::LogCapture log;
+    auto s = openSettingsStore(file());
+    EXPECT_FALSE(s->onDisk());
+    s->setInt("vibration", 0);
+    EXPECT_EQ(s->getInt("vibration", 1), 0);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(brokenFiles().empty());
+    EXPECT_TRUE(fs::exists(file()));
+  }
 }
 
 TEST(StoreInstall, TheRuntimeOpensTheStoreInItsDataFolder) {

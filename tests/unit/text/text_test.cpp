@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/localization/translation_table.h"
 #include "engine/text/text_layout.h"
@@ -87,6 +89,44 @@ TEST_F(TextTest, EveryLanguageDrawsItsSampleLineWithoutMissingGlyphs) {
   l->setText("\xF0\x9F\x9B\xB8");  // U+1F6F8, a flying saucer
   EXPECT_EQ(l->layout().missingGlyphs, 1);
   localization().setTable({});
+}
+
+// Text comes from anywhere (a translation table, a stored name, a broken file): whatever code
+// points it holds, they are all laid out and the line around them still breaks. The line breaker
+// took U+FFFF for the end of the text and aborted.
+TEST_F(TextTest, AnyCodePointIsLaidOutAndBroken) {
+  const char32_t odd[] = {0xFFFF, 0xFFFE, 0x1FFFF, 0x10FFFE, 0x10FFFF, 0xFDD0, 0xFDEF,     0xD800,
+                          0xDBFF, 0xDC00, 0xDFFF,  0x110000, 0x7FFFFFFF, 0xFFFFFFFF, 0, 0xFFFD};
+  engine::TextLayoutParams p;
+  p.rectMin = {0, -1000};
+  p.rectMax = {180, 0};
+  const engine::FontSet& fonts = engine::fontSet("English", "", 32);
+  for (const char32_t c : odd) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(c));
+    const std::u32string word(3, c);
+    for (const std::u32string& text : {std::u32string(1, c), word + U" the quick brown fox " + word,
+                                       U"the quick " + word + U" brown fox jumps"}) {
+      engine::TextLayout layout;
+      engine::layoutText(text, p, fonts, layout);
+      const auto visible = std::count_if(text.begin(), text.end(), [](char32_t x) { return x != U' '; });
+      EXPECT_EQ(static_cast<long>(layout.glyphs.size()), visible) << "every character has its place";
+      if (text.size() > 1) {
+        EXPECT_GE(layout.lineStarts.size(), 2u) << "the line still breaks at its spaces";
+      }
+    }
+  }
+  // Bytes that are not UTF-8 (a lone surrogate, an overlong form, past U+10FFFF, cut short) read
+  // as U+FFFD; a non-character spelled correctly stays itself.
+  const std::pair<const char*, std::u32string> bytes[] = {
+      {"a\xED\xA0\x80" "b", U"a\uFFFD\uFFFD\uFFFDb"}, {"a\xC0\x80" "b", U"a\uFFFD\uFFFDb"},
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, {"ab\xE2\x82", U"ab\uFFFD\uFFFD"},
+      {"\xEF\xBF\xBF", std::u32string(1, 0xFFFF)}};
+  for (const auto& [text, decoded] : bytes) {
+    EXPECT_EQ(engine::decodeUtf8(text), decoded) << text;
+    Label* l = label(std::string(text) + " and more words to break");
+    rt.frames(1);
+    EXPECT_FALSE(l->layout().glyphs.empty());
+  }
 }
 
 TEST_F(TextTest, ALabelWithATermFollowsTheLanguageAtOnce) {

@@ -59,12 +59,14 @@ class LeaderboardsTest : public ::testing::Test {
 TEST_F(LeaderboardsTest, ListsEveryBoardsBestScoresOverTheScreen) {
   ASSERT_NE(screen(), nullptr);
   const auto lines = screen()->lines();
-  // Title, then each board under its level's name: a score, or the note that there is none.
-  ASSERT_EQ(lines.size(), 7u);
+  // Title, then each board under its level's name: a score, or the note that there is none; then
+  // the note that these are this device's scores.
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], "Level1");  // this fixture has no translation table: terms show as keys
   EXPECT_EQ(lines[2].rfind("0000820", 0), 0u);
   EXPECT_EQ(lines[4], "NoScores");
   EXPECT_EQ(lines[6].rfind("0012345", 0), 0u);
+  EXPECT_EQ(lines[7], "LocalResults");
 }
 
 TEST_F(LeaderboardsTest, ClosesOnCancel) {
