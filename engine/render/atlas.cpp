@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/content/content_loader.h"
-#include "engine/host/worker.h"
 #include "engine/host/read_file.h"
+#include "engine/host/worker.h"
 #include "platform/parse.h"
 #include "engine/render/textures.h"
 
