@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build once, from Debian's source packages, into the cache
-# folder (TARVOK_WEB_CACHE, default ~/.cache/tarvok-web): prefix/ holds the installed libraries and
-# headers, node/ the browser driver of the browser test. Each library is rebuilt only when this
-# script or the compiler changes. Needs root the first time (a deb-src entry for apt-get source).
+# folder (TARVOK_WEB_CACHE, default ~/.cache/tarvok-web): src/ the unpacked sources, build/ their
+# build folders, prefix/ the installed libraries and headers, node/ the browser test's driver.
+# Each library is rebuilt only when the way it is built here, or the compiler, changes. Needs root
+# the first time (a deb-src entry for apt-get source).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${TARVOK_WEB_CACHE:-$HOME/.cache/tarvok-web}
 jobs=${TARVOK_WEB_JOBS:-4}
 src=$cache/src build=$cache/build prefix=$cache/prefix
 mkdir -p "$src" "$build" "$prefix/include" "$prefix/lib"
-export NODE_PATH=/usr/share/nodejs EM_CACHE=$cache/emcache
-mkdir -p "$EM_CACHE"
-[ -f "$EM_CACHE/.seeded" ] || { cp -r /usr/share/emscripten/cache/. "$EM_CACHE"/ 2>/dev/null || true; touch "$EM_CACHE/.seeded"; }
+# Debian's emscripten comes with its system libraries built (a frozen cache, where the compiler
+# cannot note that its sanity check passed: skip it, it would run on every call).
+export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 
 # Each library is rebuilt when the way it is built here, or the compiler, changes: its stamp
 # carries a hash of both.

@@ -9,30 +9,34 @@
 // clang-format off
 EM_JS(void, tarvok_mount_storage, (const char* folder), {
   const dir = UTF8ToString(folder);
-  Module.tarvokStorage = { ready: false, busy: false, again: false, dir: dir };
+  const s = Module.tarvokStorage = { ready: false, busy: false, again: false, saved: 0, dir: dir };
+  // One copy at a time; one asked for during a copy follows it.
+  s.save = function() {
+    if (!s.ready) return;
+    if (s.busy) { s.again = true; return; }
+    s.busy = true;
+    const run = function() {
+      FS.syncfs(false, function(err) {
+        if (err) console.warn("tarvok: the data could not be saved in the browser (" + err + ")");
+        if (s.again) { s.again = false; run(); return; }
+        s.busy = false;
+        s.saved += 1;
+      });
+    };
+    run();
+  };
   try { FS.mkdir(dir); } catch (e) {}
   FS.mount(IDBFS, {}, dir);
   FS.syncfs(true, function(err) {
     if (err) console.warn("tarvok: the saved data could not be read (" + err + "); starting afresh");
-    Module.tarvokStorage.ready = true;
+    s.ready = true;
   });
+  // Every write is copied as it happens; leaving the page copies once more, in case.
+  document.addEventListener("visibilitychange", function() { if (document.hidden) s.save(); });
+  window.addEventListener("pagehide", function() { s.save(); });
 });
 EM_JS(int, tarvok_storage_ready, (), { return Module.tarvokStorage && Module.tarvokStorage.ready ? 1 : 0; });
-EM_JS(void, tarvok_save_storage, (), {
-  const s = Module.tarvokStorage;
-  if (!s || !s.ready) return;
-  if (s.busy) { s.again = true; return; }
-  s.busy = true;
-  const run = function() {
-    FS.syncfs(false, function(err) {
-      if (err) console.warn("tarvok: the data could not be saved in the browser (" + err + ")");
-      if (s.again) { s.again = false; run(); return; }
-      s.busy = false;
-      s.saved = (s.saved || 0) + 1;
-    });
-  };
-  run();
-});
+EM_JS(void, tarvok_save_storage, (), { if (Module.tarvokStorage) Module.tarvokStorage.save(); });
 EM_JS(char*, tarvok_browser_language, (), {
   const l = (navigator.languages && navigator.languages[0]) || navigator.language || "";
   return stringToNewUTF8(l);
