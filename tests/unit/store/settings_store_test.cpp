@@ -182,6 +182,8 @@ TEST_F(StoreTest, TheWriteListenerHearsOfWritesThatReachedTheFile) {
   engine::setDataWrittenListener({});
   s->setInt("language", 2);
   EXPECT_EQ(heard, 2);
+}
+
 // Runs check in a child process as a user that cannot write the test's files (root writes
 // anything, whatever the modes say). Its exit status: 0 for a pass; 77 when there is no such user.
 int asAnotherUser(const std::function<int()>& check) {
