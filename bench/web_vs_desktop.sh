@@ -24,11 +24,11 @@ run() {  # SCENE FRAMES: seconds of the whole run
   TARVOK_VSYNC=0 TARVOK_FRAME_CAP=0 LIBGL_ALWAYS_SOFTWARE=1 "$build/tarvok" --gl es --scene "$1" --frames "$2" \
     --input "$script" --data-dir "$data" 2>/dev/null
   end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 for scene in TestStreet TestArena; do
   # The difference of a long and a short run leaves start-up and loading out.
   short=$(run "$scene" 130)
   long=$(run "$scene" 730)
-  printf 'desktop %s: %.2f ms a frame\n' "$scene" "$(echo "($long - $short) * 1000 / 600" | bc -l)"
+  awk -v s="$short" -v l="$long" -v n="$scene" 'BEGIN { printf "desktop %s: %.2f ms a frame\n", n, (l - s) * 1000 / 600 }'
 done

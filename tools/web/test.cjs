@@ -136,7 +136,13 @@ async function main() {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(String(e)));
-    page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+    const consoleLines = [];
+    page.on("console", (m) => {
+      consoleLines.push(`${m.type()}: ${m.text()}`);
+      if (m.type() === "error") errors.push(m.text());
+    });
+    page.on("requestfailed", (r) => errors.push(`${r.url()}: ${r.failure() && r.failure().errorText}`));
+    page.on("response", (r) => { if (r.status() >= 400) errors.push(`${r.url()}: status ${r.status()}`); });
     const start = await startGame(page, base,
       `?scene=Menu&frame-time=${kFrameTime}&screenshot-frame=${kTitleFrame}`);
     figures.loadToStartButtonMs = start.loadMs;
@@ -169,6 +175,7 @@ async function main() {
     const map = object(d, "Canvas/WorldMapScreen");
     check(map && map.activeInHierarchy === true, "Return on the title opens the world map");
     await page.screenshot({ path: path.join(out, "map-page.png") });
+    fs.writeFileSync(path.join(out, "console.txt"), consoleLines.join("\n") + "\n");
     check(errors.length === 0, "no errors in the page", errors.join(" | "));
     await context.close();
 
@@ -209,6 +216,15 @@ async function main() {
       const cdp = await c.newCDPSession(p);
       const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
         { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 0 }] });
+      // The arena opens with a line of dialogue, and the points popup may follow: a tap on the
+      // attack button (which confirms in menus) closes each.
+      for (let i = 0; i < 2; ++i) {
+        await touch("touchStart", 950, 590);
+        await framesLater(p, 3);
+        await touch("touchEnd", 950, 590);
+        await framesLater(p, 30);
+      }
+      td = await dump(p);
       const before = objectNamed(td, "Hero");
       await touch("touchStart", 200, 540);
       await framesLater(p, 5);
