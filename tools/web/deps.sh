@@ -2,8 +2,7 @@
 # Builds the libraries of the browser build once, from Debian's source packages, into the cache
 # folder (TARVOK_WEB_CACHE, default ~/.cache/tarvok-web): src/ the unpacked sources, build/ their
 # build folders, prefix/ the installed libraries and headers, node/ the browser test's driver.
-# Each library is rebuilt only when the way it is built here, or the compiler, changes. Needs root
-# the first time (a deb-src entry for apt-get source).
+# Each library is rebuilt only when the way it is built here, or the compiler, changes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${TARVOK_WEB_CACHE:-$HOME/.cache/tarvok-web}
@@ -21,16 +20,19 @@ stamp() { echo "$build/$1.$( (echo "$compiler"; echo "$2") | sha256sum | cut -c1
 built() { [ -f "$(stamp "$1" "$2")" ]; }
 finish() { rm -f "$build/$1".*.done; touch "$(stamp "$1" "$2")"; echo "web deps: $1 built"; }
 
-# Debian's source packages need a deb-src entry; libunibreak's comes from the next release.
-sources_file=/etc/apt/sources.list.d/tarvok-web-src.sources
+# Debian's source packages come through apt with a source list of our own (bookworm's, and the
+# next release's for libunibreak) and its own package lists in the cache: the machine's apt set-up
+# is left as it is, and no root is needed.
+apt_dir=$cache/apt
+apt_opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "Debug::NoLocking=1")
+apt_ready=
 ensure_deb_src() {
-  apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:' && apt-cache showsrc libunibreak 2>/dev/null | grep -q '^Version: 6' && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "The browser build needs Debian's source packages. As root, copy $here/debian-src.sources to $sources_file and run apt-get update."
-    exit 1
-  fi
-  cp "$here/debian-src.sources" "$sources_file"
-  apt-get update -qq
+  [ -n "$apt_ready" ] && return 0
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cp "$here/debian-src.sources" "$apt_dir/sources.list.d/tarvok-web-src.sources"
+  apt-get "${apt_opts[@]}" update -qq || { echo "web deps: apt-get update of the source lists failed"; exit 1; }
+  apt_ready=1
 }
 
 # fetch PACKAGE/SUITE DIR: unpacks the package's upstream tarball into $src/DIR.
@@ -38,7 +40,8 @@ fetch() {
   local pkg=$1 dir=$2
   [ -d "$src/$dir" ] && return 0
   ensure_deb_src
-  (cd "$src" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) || true  # a missing Debian patch set is no matter
+  # A missing Debian patch set is no matter: only the upstream tarball is used.
+  (cd "$src" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg" >/dev/null 2>&1) || true
   local name=${pkg%/*}
   local orig
   orig=$(ls "$src/${name}"_*.orig.tar.* 2>/dev/null | grep -v -- '-[a-z0-9]*\.tar\.' | grep -v '\.asc$' | head -1)
