@@ -62,6 +62,8 @@ class InputScript {
     std::optional<float> ignored;
     return apply(frame, input, ignored);
   }
+  // Applies one event (not a finger's) as a script line would; true for a quit.
+  static bool applyEvent(const ScriptEvent& e, engine::InputState& input, std::optional<float>& timeScale);
   const std::vector<ScriptEvent>& events() const { return events_; }
   const std::vector<std::string>& names() const { return names_; }
 

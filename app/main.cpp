@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/autopilot.h"
 #include "app/data_root.h"
 #include "app/input_script.h"
 #include "app/window.h"
@@ -60,6 +62,8 @@ struct CommandLine {
   long screenshotFrame = -1;
   bool fullscreen = false;
   bool windowed = false;
+  bool autopilot = false;
+  std::string record;
   std::string gl;
   std::optional<std::string> scoresService;
   // Numbers as written; read by readNumbers.
@@ -137,7 +141,7 @@ std::vector<std::string> actionNames(const fs::path& inputMap) {
 // standard streams by their descriptors, so `--dump /dev/stdout` prints the dump.
 class DumpWriter {
  public:
-  DumpWriter() = default;
+  explicit DumpWriter(std::string what = "dump file") : what_(std::move(what)) {}
   DumpWriter(const DumpWriter&) = delete;
   DumpWriter& operator=(const DumpWriter&) = delete;
   ~DumpWriter() {
@@ -167,6 +171,9 @@ class DumpWriter {
   bool write(const Json& j, std::string& error) {
     std::string text = j.dump();
     text += '\n';
+    return writeText(text, error);
+  }
+  bool writeText(const std::string& text, std::string& error) {
     for (std::size_t done = 0; done < text.size();) {
       const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
@@ -207,11 +214,11 @@ class DumpWriter {
     return -1;
   }
   bool fail(std::string& error) const {
-    error = "cannot write the dump file " + target_ + ": " + std::strerror(errno);
+    error = "cannot write the " + what_ + " " + target_ + ": " + std::strerror(errno);
     return false;
   }
 
-  std::string target_, temp_;
+  std::string what_, target_, temp_;
   int fd_ = -1;
   bool viaTemp_ = false;
 };
@@ -245,6 +252,10 @@ int main(int argc, char** argv) {
                  "game_services.json names");
   cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
   cli.add_option("--screenshot-frame", cl.screenshotFrameText, "Frame to save with --screenshot (default 1)");
+  auto* pilot = cli.add_flag("--autopilot", cl.autopilot,
+                             "A bot plays through the player's inputs: into the focused level, to its win or lose "
+                             "screen (docs/autopilot.md)");
+  cli.add_option("--record", cl.record, "With --autopilot: write the bot's inputs to this file as an input script");
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
   full->excludes(windowed);
@@ -253,6 +264,8 @@ int main(int argc, char** argv) {
                  "phones); the environment's TARVOK_GL sets it too. When it cannot be made, the other is used")
       ->check(CLI::IsMember({"core", "es"}));
   cli.get_option("--scene")->excludes(cli.get_option("--scene-file"));
+  pilot->excludes(cli.get_option("--input"));
+  cli.get_option("--record")->needs(pilot);
   cli.get_option("--dump-every")->needs(cli.get_option("--dump"));
   cli.get_option("--screenshot-frame")->needs(cli.get_option("--screenshot"));
 
@@ -324,7 +337,9 @@ int main(int argc, char** argv) {
     logWarning("host", "cannot write the log file {} (not a regular file we may write); logging to stderr only",
                logFile.string());
 
-  DumpWriter dump;
+  std::optional<runner::Autopilot> autopilot;
+  if (cl.autopilot) autopilot.emplace(cl.seed);
+  DumpWriter dump, record("record file");
   try {
     engine::RuntimeConfig config;
     config.contentRoot = contentDir;
@@ -354,6 +369,13 @@ int main(int argc, char** argv) {
     if (error) return say(kExitUsage, *error);
     std::string dumpError;
     if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
+    if (!record.open(cl.record, dumpError)) return say(kExitUsage, dumpError);
+    if (record.active() &&
+        !record.writeText(fmt::format("# tarvok --autopilot --seed {}{}: replay it with --input, the same seed and "
+                                      "scene\n",
+                                      cl.seed, cl.scene.empty() ? "" : " --scene " + cl.scene),
+                          dumpError))
+      return say(kExitUsage, dumpError);
 
     const bool fixedWindowClock = !cl.headless && frameTimeOption->count() > 0;
     const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
@@ -363,6 +385,17 @@ int main(int argc, char** argv) {
       if (!backend->poll(runtime.input())) break;
       std::optional<float> timeScale;
       const bool scriptQuits = script && script->apply(frame, runtime.input(), timeScale);
+      bool pilotQuits = false;
+      if (autopilot) {
+        std::string lines;
+        for (const runner::PilotInput& in : autopilot->decide(frame, runtime)) {
+          in.apply(runtime.input());
+          lines += in.scriptLine() + '\n';
+        }
+        pilotQuits = autopilot->finished() || frame == cl.frames;
+        if (pilotQuits) lines += fmt::format("{} quit\n", frame);
+        if (record.active() && !lines.empty() && !record.writeText(lines, dumpError)) return say(kExitUsage, dumpError);
+      }
       if (timeScale) runtime.app().setTimeScale(*timeScale);
       const float clockTime = backend->frameTime();
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
@@ -373,11 +406,13 @@ int main(int argc, char** argv) {
         if (!backend->screenshot(cl.screenshot.c_str())) return say(kExitFailure, "cannot save " + cl.screenshot);
         break;
       }
-      if (scriptQuits || runtime.app().quitting()) break;
+      if (scriptQuits || pilotQuits || runtime.app().quitting()) break;
     }
     if (dump.active() && cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError)) return say(kExitUsage, dumpError);
+    if (autopilot) logInfo("autopilot", "{}", autopilot->doing());
     runtime.shutdown();
     if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);
+    if (!record.commit(dumpError)) return say(kExitUsage, dumpError);
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/audio_manager.h"
+#include "enemies/launch.h"
 #include "core/names.h"
 #include "platform/application.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr Vec2 kFrontProbe{0.15f, 0.1f};  // ahead of and below the body's middle
 constexpr Vec2 kLedgeProbe{0.3f, 0.1f};
 constexpr float kLedgeDepth = 2;  // a floor further down than this is a drop
-constexpr float kFlashTime = 0.5f;
 constexpr float kShadowFade = 0.5f;
 constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
 constexpr int kDeadlyDamage = 100;
@@ -106,11 +106,7 @@ bool Enemy1Controller::TakeDamage(int damage) {
   lives -= damage;
   if (lives > 0) {
     if (spriteRenderer) {
-      SpriteRenderer* r = spriteRenderer.get();
-      r->color = Color{1, 0, 0, 1};
-      t.kill();
-      t = tween([r] { return r->color; }, [r](Color c) { r->color = c; }, Color{1, 1, 1, 1}, kFlashTime);
-      t.bindTo(*r);
+      FlashHit(*spriteRenderer, t);
     }
     return true;
   }

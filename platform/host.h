@@ -434,6 +434,8 @@ class TemplateRef {
 SceneObject& createObject(std::string name);
 // An instance of a template at the scene root; its name starts with the template's name.
 SceneObject* instantiate(const TemplateRef& t, Vec3 position, const Quat& rotation = Quat(1, 0, 0, 0));
+// An instance at the scene root, placed where the template's own root is placed.
+SceneObject* instantiate(const TemplateRef& t);
 // An instance under a parent, keeping the template's local placement.
 SceneObject* instantiate(const TemplateRef& t, Transform& parent);
 // Queues destruction at the end of the frame, or after a delay in scaled seconds.

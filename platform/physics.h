@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/math.h"
@@ -199,6 +201,23 @@ class CapsuleCollider : public Collider {
   void setSize(Vec2 size);
   CapsuleDirection direction() const { return direction_; }
   void setDirection(CapsuleDirection d) { change(direction_, d); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// A zone that pushes: every physics step, each dynamic body with a collider inside one of the
+// trigger colliders of this object gets the continuous force `force` (once a step, however many of
+// its colliders are inside). An air vent's lift, a current, a wind.
+class ForceZone : public Component {
+ public:
+  Vec2 force{0, 0};
+  static void describe(TypeBuilder<ForceZone>& t);
+
+ protected:
+  void physicsTick() override { pushed_.clear(); }
+  void onTriggerStay(Collider& other) override;
+
+ private:
+  std::vector<PhysicsBody*> pushed_;  // this step's, kept for its capacity
 };
 
 // ---------------------------------------------------------------------------------------------

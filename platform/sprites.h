@@ -549,4 +549,28 @@ class ParticleEmitter : public Renderer {
   float rateCarry_ = 0;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Moves its object with a camera by `factor` of the camera's travel: 0 stays in the world, 1 moves
+// with the camera, values between scroll slower than the street (far backgrounds). The object
+// stands where the scene puts it while the camera is where it was when this component started.
+// It follows on the physics tick, where cameras move, so its picture is smoothed with theirs;
+// created after the camera (later in the scene), it follows the camera's step of the same tick.
+class Parallax : public Component {
+ public:
+  Vec2 factor{0.5f, 0};
+  Ref<Transform> camera;  // none: the main camera
+
+  static void describe(TypeBuilder<Parallax>& t);
+
+ protected:
+  void onStart() override;
+  void physicsTick() override;
+
+ private:
+  Transform* followed() const;
+  bool anchored_ = false;
+  Vec3 home_{0, 0, 0};
+  Vec3 cameraHome_{0, 0, 0};
+};
+
 }  // namespace tarvok

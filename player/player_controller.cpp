@@ -6,6 +6,7 @@
 
 #include "core/audio_manager.h"
 #include "core/names.h"
+#include "enemies/boss.h"
 #include "gameplay_ui/gameplay_canvas_controller.h"
 #include "gameplay_ui/gameplay_menu_controller.h"
 #include "gameplay_ui/narrative_handler.h"
@@ -36,6 +37,8 @@ constexpr int kBlinkLoops = 100;
 constexpr int kMaxLives = 3;
 constexpr float kDieDelay = 2;
 constexpr float kWinDelay = 4;
+constexpr float kNarrativeDelay = 0.5f;  // from the zone before the arena to the boss's intro
+constexpr float kBossMusicFade = 1;
 
 // The door whose area the other collider is, if its object carries one.
 Component* DoorOf(const Collider& other) {
@@ -58,7 +61,8 @@ void PlayerController::describe(TypeBuilder<PlayerController>& t) {
                 shieldAnimator);
   TARVOK_STATE(t, haveShield, immune, damaged);
   TARVOK_METHODS(t, ExecuteAnimationHero, NormalGravity, ChangePaused, SmokeParticle, FullStop, RecoverFromStop,
-                 DelayJumpDown, Die, Win, DelayDie, DelayWin, DamagedDelay, RestartImmune, EndPunching);
+                 DelayJumpDown, Die, Win, DelayDie, DelayWin, DamagedDelay, RestartImmune, EndPunching, DelayNarrative,
+                 EndNarrative, StartFight);
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -185,6 +189,7 @@ void PlayerController::FullStop() {
 }
 
 void PlayerController::RecoverFromStop() {
+  if (levelOver_) return;
   paused = false;
   immune = false;
   ExecuteAnimationHero();
@@ -499,6 +504,7 @@ bool PlayerController::ActivateShield() {
 // --- outcomes ---------------------------------------------------------------------------------
 
 void PlayerController::Die() {
+  levelOver_ = true;
   paused = true;
   immune = true;
   if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(dieMusic, false, 0);
@@ -516,6 +522,9 @@ void PlayerController::Die() {
 void PlayerController::DelayDie() { NotifyMenu("Die"); }
 
 void PlayerController::Win() {
+  // A hero who died first does not win after all (a shot still flying beats the boss).
+  if (levelOver_) return;
+  levelOver_ = true;
   paused = true;
   immune = true;
   if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(winMusic, false, 0);
@@ -530,6 +539,52 @@ void PlayerController::Win() {
 }
 
 void PlayerController::DelayWin() { NotifyMenu("Win"); }
+
+// --- the boss fight ---------------------------------------------------------------------------
+
+void PlayerController::EnterBossZone(Collider& zone) {
+  FullStop();
+  if (myCamera) myCamera->BlockCamera(true);
+  if (canvasController) canvasController->StartSecuence();
+  if (BoxCollider* box = zone.object().getComponent<BoxCollider>()) box->setEnabled(false);
+  invoke(&PlayerController::DelayNarrative, kNarrativeDelay);
+}
+
+void PlayerController::DelayNarrative() {
+  if (!narrativeHandler) {
+    EndNarrative();
+    return;
+  }
+  narrativeHandler->StartSecuence([self = Ref<PlayerController>(this)] {
+    if (self) self->EndNarrative();
+  });
+}
+
+void PlayerController::EndNarrative() {
+  if (!canvasController) {
+    StartFight();
+    return;
+  }
+  canvasController->EndSecuence(
+      [self = Ref<PlayerController>(this)] {
+        if (self) self->StartFight();
+      },
+      true, true);
+}
+
+void PlayerController::StartFight() {
+  if (levelOver_) return;
+  if (AudioManager* audio = AudioManager::Instance()) audio->ChangeMusic(bossMusic, true, kBossMusicFade);
+  paused = false;
+  immune = false;
+  ExecuteAnimationHero();
+  if (boss) {
+    boss->Activate([self = Ref<PlayerController>(this)] {
+      if (self) self->Win();
+    });
+  }
+  startSpawners.invoke();
+}
 
 // --- contacts ---------------------------------------------------------------------------------
 
@@ -560,7 +615,10 @@ void PlayerController::onTriggerStay(Collider& other) {
     Die();
     return;
   }
-  // The zone before the boss arena joins here with the boss fight.
+  if (other.onLayer(Layers::Win)) {
+    EnterBossZone(other);
+    return;
+  }
   if (other.onLayer(Layers::Floor)) TouchFloor();
 }
 

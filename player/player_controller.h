@@ -24,6 +24,7 @@
 
 namespace tarvok {
 
+class Boss;
 class CameraController;
 class GameplayCanvasController;
 class NarrativeHandler;
@@ -98,7 +99,7 @@ class PlayerController : public Component {
   AudioClipRef jumpSound;
   std::vector<AudioClipRef> punchSound;
   AudioClipRef fallSound;
-  Ref<Component> boss;
+  Ref<Boss> boss;
   Ref<CameraController> myCamera;
   // Whatever door's area the hero stands in; entering calls its "LoadLevel".
   Ref<Component> door;
@@ -139,6 +140,13 @@ class PlayerController : public Component {
   void Win();
   void DelayDie();
   void DelayWin();
+  // Died or won: the level's outcome is settled.
+  bool outcomeReached() const { return levelOver_; }
+  // The boss fight: the intro dialogue 0.5 s after the zone before the arena, the HUD back after
+  // it, then the fight.
+  void DelayNarrative();
+  void EndNarrative();
+  void StartFight();
   void DamagedDelay() { damaged = false; }
   void RestartImmune();
   void EndPunching();
@@ -180,6 +188,11 @@ class PlayerController : public Component {
   void PlayOneOf(const std::vector<AudioClipRef>& clips);
   void SetBody(Vec2 offset, Vec2 size);
   void PlaySFX(const AudioClipRef& clip);
+  void EnterBossZone(Collider& zone);
+
+  // Died or won: final for the level, so the end of a dialogue or of the HUD's return does not
+  // give him back his control.
+  bool levelOver_ = false;
 };
 
 }  // namespace tarvok

@@ -45,7 +45,7 @@ struct RedisAddress {
 struct Config {
   ListenAddress listen;
   RedisAddress redis;
-  int threads = 64;  // HTTP workers; each kept-alive connection holds one while open
+  int threads = 4;  // HTTP event loops; any number of kept-alive connections share them
   std::size_t maxBodyBytes = 1024;
   // An idle kept-alive connection holds its worker this long; a stop waits for it as well.
   int keepAliveSeconds = 2;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   cli.add_option("--config", configFile, "Read the settings from this JSON file first")->check(CLI::ExistingFile);
   cli.add_option("--listen", listen, "Address to serve on, host:port (default 127.0.0.1:8080; port 0 picks one)");
   cli.add_option("--redis", redis, "Redis as host:port or unix:/path/to/socket (default 127.0.0.1:6379)");
-  cli.add_option("--threads", threads, "HTTP workers (default 64); each open connection holds one")
+  cli.add_option("--threads", threads, "HTTP event loops (default 4); any number of connections share them")
       ->check(CLI::Range(1, 4096));
   cli.add_option("--board", bounds,
                  "A board and the scores it accepts, name=min:max (repeatable; replaces the file's boards)");

@@ -1,11 +1,23 @@
 #include "server/redis.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <hiredis.h>
+#include <linux/futex.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
 
 namespace tarvok::scores {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kRetryConnectAfter{200};
 
@@ -14,8 +26,7 @@ timeval toTimeval(std::chrono::milliseconds ms) {
 }
 
 std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
 RedisReply copy(const redisReply& r) {
@@ -41,100 +52,271 @@ RedisReply copy(const redisReply& r) {
   return out;
 }
 
+struct FreeContext {
+  void operator()(redisContext* c) const { redisFree(c); }
+};
+using Context = std::unique_ptr<redisContext, FreeContext>;
+
 }  // namespace
 
-void Redis::Free::operator()(redisContext* c) const { redisFree(c); }
+// One caller's pipeline, from run() to the I/O thread and back.
+struct Redis::Job {
+  const std::vector<RedisCommand>* commands = nullptr;
+  std::vector<RedisReply> replies;
+  std::string refused;  // the first error reply
+  std::string failure;  // set: Redis could not be reached
+  bool resent = false;
+  // 0 until the replies or the failure are in. A futex of its own rather than an atomic wait,
+  // whose spinning and yielding cost the machine more than a sleep would.
+  std::atomic<std::uint32_t> done{0};
+  RedisWaiter* waiter = nullptr;
+  void* handle = nullptr;
 
-thread_local std::vector<Redis::ThreadConnection> Redis::threadConnections_;
+  void wait() {
+    if (waiter) {
+      waiter->suspend(handle);
+      return;
+    }
+    while (done.load(std::memory_order_acquire) == 0)
+      syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+  }
+  void finish() {
+    done.store(1, std::memory_order_release);
+    if (waiter) {
+      waiter->wake(handle);
+      return;
+    }
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&done), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+};
 
 namespace {
-std::atomic<std::uint64_t> lastRedisId{0};
+thread_local RedisWaiter* currentWaiter = nullptr;
+thread_local void* currentHandle = nullptr;
+}  // namespace
+
+void setRedisWaiter(RedisWaiter* waiter, void* handle) {
+  currentWaiter = waiter;
+  currentHandle = handle;
 }
+
+// The I/O thread's connection and the pipelines written to it, answered in the order written.
+struct Redis::Link {
+  struct Sent {
+    std::shared_ptr<Job> job;
+    Clock::time_point at;
+  };
+  Context context;
+  std::deque<Sent> inFlight;
+  bool unwritten = false;  // hiredis's output buffer holds commands not written yet
+};
 
 Redis::Redis(RedisAddress address, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds commandTimeout)
     : address_(std::move(address)),
       connectTimeout_(connectTimeout),
       commandTimeout_(commandTimeout),
-      id_(++lastRedisId) {}
+      wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wake_ < 0) throw std::runtime_error(fmt::format("eventfd: {}", std::strerror(errno)));
+  thread_ = std::thread([this] { loop(); });
+}
 
 Redis::~Redis() {
-  // This thread's connection goes now; the workers' went with their threads.
-  std::erase_if(threadConnections_, [&](const ThreadConnection& t) { return t.owner == id_; });
-}
-
-Redis::Connection Redis::connect() {
-  const timeval tv = toTimeval(connectTimeout_);
-  Connection c(address_.socket.empty() ? redisConnectWithTimeout(address_.host.c_str(), address_.port, tv)
-                                       : redisConnectUnixWithTimeout(address_.socket.c_str(), tv));
-  if (!c || c->err) {
-    downUntil_ = nowNs() + std::chrono::nanoseconds(kRetryConnectAfter).count();
-    unavailable(c ? fmt::format("cannot connect to Redis: {}", c->errstr) : "cannot connect to Redis");
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
   }
-  if (redisSetTimeout(c.get(), toTimeval(commandTimeout_)) != REDIS_OK) unavailable("cannot set the Redis time-out");
-  return c;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+  thread_.join();
+  ::close(wake_);
 }
 
-Redis::Connection Redis::take(bool& reused) {
-  for (auto it = threadConnections_.begin(); it != threadConnections_.end(); ++it) {
-    if (it->owner == id_) {
-      Connection c = std::move(it->connection);
-      threadConnections_.erase(it);
-      reused = true;
-      return c;
-    }
+void Redis::post(const std::shared_ptr<Job>& job) {
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    first = queue_.empty();
+    queue_.push_back(job);
   }
-  if (nowNs() < downUntil_.load(std::memory_order_relaxed)) throw RedisUnavailable("Redis is unreachable");
-  reused = false;
-  return connect();
-}
-
-void Redis::give(Connection c) { threadConnections_.push_back(ThreadConnection{id_, std::move(c)}); }
-
-void Redis::unavailable(const std::string& why) {
-  if (!away_.exchange(true) && watcher_) watcher_(false, why);
-  throw RedisUnavailable(why);
+  // The I/O thread drains the eventfd before it takes the queue, so one signal per batch is enough.
+  if (first) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+  }
 }
 
 std::vector<RedisReply> Redis::run(const std::vector<RedisCommand>& commands) {
-  for (int attempt = 0;; ++attempt) {
-    bool reused = false;
-    Connection c = take(reused);
-    bool ioFailed = false;
-    for (const auto& command : commands) {
-      std::vector<const char*> argv;
-      std::vector<std::size_t> lengths;
-      for (const auto& a : command) {
-        argv.push_back(a.data());
-        lengths.push_back(a.size());
-      }
-      if (redisAppendCommandArgv(c.get(), static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK) {
-        ioFailed = true;
-        break;
+  if (commands.empty()) return {};
+  if (nowNs() < downUntil_.load(std::memory_order_relaxed)) throw RedisUnavailable("Redis is unreachable");
+  // Shared with the I/O thread, which may still be waking this one when it has returned.
+  const auto job = std::make_shared<Job>();
+  job->commands = &commands;
+  job->waiter = currentWaiter;
+  job->handle = currentHandle;
+  post(job);
+  job->wait();
+  if (!job->failure.empty()) throw RedisUnavailable(job->failure);
+  if (!job->refused.empty()) throw RedisCommandError(job->refused);
+  return std::move(job->replies);
+}
+
+void Redis::loop() {
+  Link link;
+  std::vector<std::shared_ptr<Job>> batch;
+
+  const auto fail = [&](std::vector<std::shared_ptr<Job>>& jobs, const std::string& why) {
+    for (auto& job : jobs) {
+      job->failure = why;
+      job->finish();
+    }
+    jobs.clear();
+  };
+  const auto unreachable = [&](const std::string& why) {
+    if (!away_ && watcher_) watcher_(false, why);
+    away_ = true;
+  };
+  const auto reachable = [&] {
+    if (away_ && watcher_) watcher_(true, {});
+    away_ = false;
+  };
+  // The connection is gone with what it carried. Pipelines cut off the first time go again on a
+  // fresh connection (ahead of what waits); the second time they fail.
+  const auto lose = [&](const std::string& why) {
+    link.context.reset();
+    link.unwritten = false;
+    std::vector<std::shared_ptr<Job>> again, failed;
+    for (auto& sent : link.inFlight) {
+      Job& job = *sent.job;
+      job.replies.clear();
+      job.refused.clear();
+      (job.resent ? failed : again).push_back(std::move(sent.job));
+      job.resent = true;
+    }
+    link.inFlight.clear();
+    if (!failed.empty()) {
+      unreachable(why);
+      fail(failed, why);
+    }
+    batch.insert(batch.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
+  };
+  const auto connect = [&]() -> std::string {
+    const timeval tv = toTimeval(connectTimeout_);
+    Context c(address_.socket.empty() ? redisConnectWithTimeout(address_.host.c_str(), address_.port, tv)
+                                      : redisConnectUnixWithTimeout(address_.socket.c_str(), tv));
+    if (!c) return "cannot connect to Redis";
+    if (c->err) return fmt::format("cannot connect to Redis: {}", c->errstr);
+    // This thread waits on the socket itself: reads and writes must never block.
+    if (fcntl(c->fd, F_SETFL, fcntl(c->fd, F_GETFL) | O_NONBLOCK) != 0)
+      return fmt::format("cannot connect to Redis: {}", std::strerror(errno));
+    c->flags &= ~REDIS_BLOCK;
+    link.context = std::move(c);
+    return {};
+  };
+
+  for (;;) {
+    // Take what the callers queued.
+    std::uint64_t signals = 0;
+    [[maybe_unused]] const auto drained = ::read(wake_, &signals, sizeof signals);
+    bool stopping = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& job : queue_) batch.push_back(std::move(job));
+      queue_.clear();
+      stopping = stop_;
+    }
+    if (stopping) {
+      for (auto& sent : link.inFlight) batch.push_back(std::move(sent.job));
+      fail(batch, "the service is stopping");
+      return;
+    }
+
+    // Append it all to the connection's output: one write for the whole batch.
+    if (!batch.empty() && !link.context) {
+      if (nowNs() < downUntil_.load(std::memory_order_relaxed)) {
+        fail(batch, "Redis is unreachable");
+      } else if (const std::string why = connect(); !why.empty()) {
+        downUntil_ = nowNs() + std::chrono::nanoseconds(kRetryConnectAfter).count();
+        unreachable(why);
+        fail(batch, why);
       }
     }
-    std::vector<RedisReply> replies;
-    std::string refused;
-    for (std::size_t i = 0; !ioFailed && i < commands.size(); ++i) {
-      void* raw = nullptr;
-      if (redisGetReply(c.get(), &raw) != REDIS_OK || !raw) {
-        ioFailed = true;
-        break;
+    if (!batch.empty()) {
+      const auto now = Clock::now();
+      for (auto& job : batch) {
+        for (const auto& command : *job->commands) {
+          std::vector<const char*> argv;
+          std::vector<std::size_t> lengths;
+          for (const auto& a : command) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+          }
+          redisAppendCommandArgv(link.context.get(), static_cast<int>(argv.size()), argv.data(), lengths.data());
+        }
+        link.inFlight.push_back(Link::Sent{std::move(job), now});
       }
-      std::unique_ptr<redisReply, void (*)(void*)> reply(static_cast<redisReply*>(raw), freeReplyObject);
-      if (reply->type == REDIS_REPLY_ERROR && refused.empty())
-        refused = fmt::format("{}: {}", commands[i].front(), std::string(reply->str, reply->len));
-      replies.push_back(copy(*reply));
+      batch.clear();
+      link.unwritten = true;
     }
-    if (!ioFailed) {
-      give(std::move(c));
-      if (away_.load(std::memory_order_relaxed) && away_.exchange(false) && watcher_) watcher_(true, {});
-      if (!refused.empty()) throw RedisCommandError(refused);
-      return replies;
+    if (link.context && link.unwritten) {
+      int all = 0;
+      if (redisBufferWrite(link.context.get(), &all) != REDIS_OK) {
+        lose(fmt::format("Redis: {}", link.context->errstr));
+        continue;
+      }
+      link.unwritten = all == 0;
     }
-    const std::string why = c->errstr[0] ? c->errstr : "connection lost";
-    c.reset();
-    if (reused && attempt == 0) continue;  // cut while it waited (Redis restarted): once more on a fresh one
-    unavailable(fmt::format("Redis: {}", why));
+
+    // Sleep until replies or new work arrive, or the oldest pipeline has waited too long.
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {-1, 0, 0}};
+    if (link.context) fds[1] = {link.context->fd, static_cast<short>(POLLIN | (link.unwritten ? POLLOUT : 0)), 0};
+    int timeout = -1;
+    if (!link.inFlight.empty()) {
+      const auto left = link.inFlight.front().at + commandTimeout_ - Clock::now();
+      timeout = static_cast<int>(std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+      lose(fmt::format("poll: {}", std::strerror(errno)));
+      continue;
+    }
+
+    // Hand out the replies, in the order the pipelines were written.
+    if (link.context && (fds[1].revents & (POLLIN | POLLERR | POLLHUP))) {
+      redisContext* c = link.context.get();
+      if (redisBufferRead(c) != REDIS_OK) {
+        lose(fmt::format("Redis: {}", c->errstr[0] ? c->errstr : "connection lost"));
+        continue;
+      }
+      std::string broken;
+      for (;;) {
+        void* raw = nullptr;
+        if (redisGetReplyFromReader(c, &raw) != REDIS_OK) {
+          broken = fmt::format("Redis: {}", c->errstr);
+          break;
+        }
+        if (!raw) break;
+        std::unique_ptr<redisReply, void (*)(void*)> reply(static_cast<redisReply*>(raw), freeReplyObject);
+        if (link.inFlight.empty()) {
+          broken = "Redis answered a command that was not sent";
+          break;
+        }
+        Job& job = *link.inFlight.front().job;
+        const RedisCommand& command = (*job.commands)[job.replies.size()];
+        if (reply->type == REDIS_REPLY_ERROR && job.refused.empty())
+          job.refused = fmt::format("{}: {}", command.front(), std::string(reply->str, reply->len));
+        job.replies.push_back(copy(*reply));
+        if (job.replies.size() == job.commands->size()) {
+          reachable();
+          job.finish();
+          link.inFlight.pop_front();
+        }
+      }
+      if (!broken.empty()) {
+        lose(broken);
+        continue;
+      }
+    }
+    if (link.context && !link.inFlight.empty() && Clock::now() >= link.inFlight.front().at + commandTimeout_)
+      lose("Redis did not answer in time");
   }
 }
 

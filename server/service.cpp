@@ -2,13 +2,13 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
-#include <httplib.h>
-#include <sys/socket.h>
+#include <strings.h>
 
 #include <atomic>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "server/http_server.h"
 #include "server/strict_json.h"
 #include "server/token.h"
 
@@ -17,31 +17,16 @@ namespace tarvok::scores {
 namespace {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kMaxNameBytes = 32;
 constexpr int kMaxTop = 100;
 constexpr int kMaxAround = 25;
 
-thread_local Clock::time_point requestStart;
-
-}  // namespace
-
-// The library listens with a backlog of 5: a burst of clients connecting at once (a balancer
-// opening its pool, players after an outage) would see refused or stalled connections.
-class HttpServer : public httplib::Server {
- public:
-  void widenBacklog(int backlog) { ::listen(svr_sock_, backlog); }
-};
-
-namespace {
-
-void reply(httplib::Response& res, int status, const Json& body) {
+void reply(HttpResponse& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.setContent(body.dump(), "application/json");
 }
 
-void refuse(httplib::Response& res, int status, const std::string& why) { reply(res, status, Json{{"error", why}}); }
+void refuse(HttpResponse& res, int status, const std::string& why) { reply(res, status, Json{{"error", why}}); }
 
 // Paths and addresses come from the client: logged with every byte outside printable ASCII, and
 // the quote, escaped, so a request cannot write a line of its own into the log.
@@ -65,8 +50,8 @@ std::string utcNow() {
   return fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}Z", fmt::gmtime(std::chrono::system_clock::to_time_t(now)), ms);
 }
 
-bool jsonBody(const httplib::Request& req, httplib::Response& res) {
-  const std::string type = req.get_header_value("Content-Type");
+bool jsonBody(const HttpRequest& req, HttpResponse& res) {
+  const std::string type = req.header("Content-Type");
   const std::string_view kind = std::string_view(type).substr(0, type.find(';'));
   if (kind != "application/json") {
     refuse(res, 415, "the body must be application/json");
@@ -76,9 +61,9 @@ bool jsonBody(const httplib::Request& req, httplib::Response& res) {
 }
 
 // A query parameter that must be a whole number in [0, max]; `fallback` when absent.
-std::optional<int> intParam(const httplib::Request& req, const char* name, int fallback, int max) {
-  if (!req.has_param(name)) return fallback;
-  const std::string v = req.get_param_value(name);
+std::optional<int> intParam(const HttpRequest& req, const char* name, int fallback, int max) {
+  if (!req.hasParam(name)) return fallback;
+  const std::string v = req.param(name);
   int n = -1;
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (v.empty() || ec != std::errc() || p != v.data() + v.size() || n < 0 || n > max) return std::nullopt;
@@ -167,7 +152,8 @@ Service::Service(Config config)
       reportsPerPlayer_(config_.reportsPerPlayer),
       requestsPerAddress_(config_.requestsPerAddress),
       registrationsPerAddress_(config_.registrationsPerAddress),
-      http_(std::make_unique<HttpServer>()) {
+      http_(std::make_unique<HttpServer>(
+          HttpSettings{config_.threads, config_.maxBodyBytes, std::chrono::seconds(config_.keepAliveSeconds)})) {
   validate(config_);
   redis_.onReachability([this](bool reachable, const std::string& why) {
     log_.note(reachable ? std::string("Redis answers again") : "Redis is unreachable (" + why + "); answering 503");
@@ -178,37 +164,25 @@ Service::Service(Config config)
 Service::~Service() { stop(); }
 
 void Service::routes() {
-  httplib::Server& s = *http_;
-  const int threads = config_.threads;
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  s.set_payload_max_length(config_.maxBodyBytes);
-  s.set_tcp_nodelay(true);
-  s.set_keep_alive_max_count(10'000);
-  s.set_keep_alive_timeout(config_.keepAliveSeconds);
-  s.set_read_timeout(5);
-  s.set_write_timeout(5);
-  s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    requestStart = Clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  s.Post("/v1/players", [this](const auto& req, auto& res) { registerPlayer(req, res); });
-  s.Post("/v1/scores", [this](const auto& req, auto& res) { report(req, res); });
-  s.Get(R"(/v1/boards/([^/]+))", [this](const auto& req, auto& res) { board(req, res); });
-  s.Get("/v1/health", [this](const auto&, auto& res) { health(res); });
-  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  HttpServer& s = *http_;
+  s.route("POST", "/v1/players", [this](const auto& req, auto& res) { registerPlayer(req, res); });
+  s.route("POST", "/v1/scores", [this](const auto& req, auto& res) { report(req, res); });
+  s.routePrefix("GET", "/v1/boards/", [this](const auto& req, auto& res) { board(req, res); });
+  s.route("GET", "/v1/health", [this](const auto&, auto& res) { health(res); });
+  s.onError([](HttpResponse& res) {
     const char* why = res.status == 404   ? "no such resource"
                       : res.status == 413 ? "the body is too large"
+                      : res.status == 431 ? "the request's head is too large"
+                      : res.status == 411 ? "a body is sent with its Content-Length"
                       : res.status == 400 ? "malformed request"
                                           : "refused";
     refuse(res, res.status, why);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  s.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+  });
+  s.onException([this](std::exception_ptr e, HttpResponse& res) {
     try {
       std::rethrow_exception(e);
     } catch (const RedisUnavailable&) {
-      res.set_header("Retry-After", "2");
+      res.setHeader("Retry-After", "2");
       refuse(res, 503, "the scores are unavailable for a moment");
       return;
     } catch (const std::exception& err) {
@@ -218,24 +192,20 @@ void Service::routes() {
     }
     refuse(res, 500, "internal error");
   });
-  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    const double ms = requestStart == Clock::time_point{}
-                          ? 0.0
-                          : std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
-    requestStart = {};
+  s.onAnswered([this](const HttpRequest& req, const HttpResponse& res, double ms) {
     log_.line(fmt::format("{} {} \"{} {}\" {} {:.2f}ms", utcNow(), printable(clientAddress(req), 64),
                           printable(req.method, 16), printable(req.target), res.status, ms));
   });
 }
 
-std::string Service::clientAddress(const httplib::Request& req) const {
+std::string Service::clientAddress(const HttpRequest& req) const {
   const auto trusted = [&](std::string_view a) {
     return std::find(config_.trustedProxies.begin(), config_.trustedProxies.end(), a) != config_.trustedProxies.end();
   };
-  if (!trusted(req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+  if (!trusted(req.remoteAddress) || !req.hasHeader("X-Forwarded-For")) return req.remoteAddress;
   // The nearest hop that is not one of our proxies; what lies before it the client could forge.
-  std::string hops = req.get_header_value("X-Forwarded-For");
-  std::string client = req.remote_addr;
+  std::string hops = req.header("X-Forwarded-For");
+  std::string client = req.remoteAddress;
   while (!hops.empty()) {
     const auto comma = hops.rfind(',');
     std::string hop = comma == std::string::npos ? hops : hops.substr(comma + 1);
@@ -249,19 +219,19 @@ std::string Service::clientAddress(const httplib::Request& req) const {
   return client;
 }
 
-bool Service::limited(RateLimiter& limiter, const std::string& key, httplib::Response& res, const char* what) {
+bool Service::limited(RateLimiter& limiter, const std::string& key, HttpResponse& res, const char* what) {
   const int wait = limiter.take(key);
   if (wait == 0) return false;
-  res.set_header("Retry-After", std::to_string(wait));
+  res.setHeader("Retry-After", std::to_string(wait));
   refuse(res, 429, fmt::format("too many {}; try again in {} s", what, wait));
   return true;
 }
 
-std::optional<std::string> Service::authorise(const httplib::Request& req, httplib::Response& res, bool required) {
-  const std::string header = req.get_header_value("Authorization");
+std::optional<std::string> Service::authorise(const HttpRequest& req, HttpResponse& res, bool required) {
+  const std::string header = req.header("Authorization");
   if (header.empty()) {
     if (required) {
-      res.set_header("WWW-Authenticate", "Bearer");
+      res.setHeader("WWW-Authenticate", "Bearer");
       refuse(res, 401, "a player token is needed");
     }
     return std::nullopt;
@@ -270,13 +240,13 @@ std::optional<std::string> Service::authorise(const httplib::Request& req, httpl
   if (header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0 && wellFormedToken(header.substr(7)))
     player = store_.playerForToken(header.substr(7));
   if (!player) {
-    res.set_header("WWW-Authenticate", "Bearer error=\"invalid_token\"");
+    res.setHeader("WWW-Authenticate", "Bearer error=\"invalid_token\"");
     refuse(res, 401, "the player token is not one of ours");
   }
   return player;
 }
 
-void Service::registerPlayer(const httplib::Request& req, httplib::Response& res) {
+void Service::registerPlayer(const HttpRequest& req, HttpResponse& res) {
   const std::string address = clientAddress(req);
   if (limited(requestsPerAddress_, address, res, "requests")) return;
   if (!jsonBody(req, res)) return;
@@ -293,7 +263,7 @@ void Service::registerPlayer(const httplib::Request& req, httplib::Response& res
   reply(res, 201, Json{{"token", r.token}, {"player", r.player}});
 }
 
-void Service::report(const httplib::Request& req, httplib::Response& res) {
+void Service::report(const HttpRequest& req, HttpResponse& res) {
   if (limited(requestsPerAddress_, clientAddress(req), res, "requests")) return;
   const auto player = authorise(req, res, true);
   if (!player) return;
@@ -318,15 +288,15 @@ void Service::report(const httplib::Request& req, httplib::Response& res) {
   reply(res, 200, Json{{"board", name}, {"score", r.best}, {"improved", r.improved}});
 }
 
-void Service::board(const httplib::Request& req, httplib::Response& res) {
+void Service::board(const HttpRequest& req, HttpResponse& res) {
   if (limited(requestsPerAddress_, clientAddress(req), res, "requests")) return;
-  const std::string name = req.matches[1];
+  const std::string name = req.capture;
   if (!config_.boards.contains(name)) return refuse(res, 404, fmt::format("no board \"{}\"", printable(name, 64)));
   const auto top = intParam(req, "top", 10, kMaxTop);
   const auto around = intParam(req, "around", 0, kMaxAround);
   if (!top || !around) return refuse(res, 400, fmt::format("top is 0 to {}, around 0 to {}", kMaxTop, kMaxAround));
   std::string player;
-  if (req.has_header("Authorization")) {
+  if (req.hasHeader("Authorization")) {
     const auto p = authorise(req, res, false);
     if (!p) return;
     player = *p;
@@ -338,21 +308,15 @@ void Service::board(const httplib::Request& req, httplib::Response& res) {
   reply(res, 200, out);
 }
 
-void Service::health(httplib::Response& res) {
+void Service::health(HttpResponse& res) {
   const RedisReply pong = redis_.run(RedisCommand{"PING"});
   reply(res, 200, Json{{"status", pong.text == "PONG" ? "ok" : pong.text}});
 }
 
 int Service::bind() {
   const auto& l = config_.listen;
-  int port = l.port;
-  if (port == 0) {
-    port = http_->bind_to_any_port(l.host);
-  } else if (!http_->bind_to_port(l.host, port)) {
-    port = -1;
-  }
+  const int port = http_->bind(l.host, l.port);
   if (port <= 0) throw ConfigError(fmt::format("cannot listen on {}:{}", l.host, l.port));
-  http_->widenBacklog(1024);
   bound_ = true;
   log_.note(fmt::format("listening on {}:{}, Redis at {}", l.host, port,
                         config_.redis.socket.empty() ? fmt::format("{}:{}", config_.redis.host, config_.redis.port)
@@ -361,7 +325,7 @@ int Service::bind() {
 }
 
 void Service::serve() {
-  http_->listen_after_bind();
+  http_->serve();
   log_.note("stopped");
 }
 

@@ -19,15 +19,11 @@
 #include "server/redis.h"
 #include "server/score_store.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace tarvok::scores {
 
 class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
 
 // One line per request: time, client address, method, path, status and duration. Lines are
 // gathered and written a few times a second by a thread of the log's own, so that a request
@@ -72,14 +68,14 @@ class Service {
 
  private:
   void routes();
-  std::string clientAddress(const httplib::Request& req) const;
+  std::string clientAddress(const HttpRequest& req) const;
   // Null when the request is refused (the response is filled).
-  std::optional<std::string> authorise(const httplib::Request& req, httplib::Response& res, bool required);
-  bool limited(RateLimiter& limiter, const std::string& key, httplib::Response& res, const char* what);
-  void registerPlayer(const httplib::Request& req, httplib::Response& res);
-  void report(const httplib::Request& req, httplib::Response& res);
-  void board(const httplib::Request& req, httplib::Response& res);
-  void health(httplib::Response& res);
+  std::optional<std::string> authorise(const HttpRequest& req, HttpResponse& res, bool required);
+  bool limited(RateLimiter& limiter, const std::string& key, HttpResponse& res, const char* what);
+  void registerPlayer(const HttpRequest& req, HttpResponse& res);
+  void report(const HttpRequest& req, HttpResponse& res);
+  void board(const HttpRequest& req, HttpResponse& res);
+  void health(HttpResponse& res);
 
   Config config_;
   RequestLog log_;

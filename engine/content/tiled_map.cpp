@@ -448,6 +448,13 @@ class MapReader {
       if (dot == std::string::npos || dot == 0 || dot + 1 == p.name.size())
         refuse(file_, at,
                "a property named Component.field, or template, layer, tag or active, not \"" + p.name + "\"");
+      if (p.name.substr(dot + 1) == "enabled") {
+        // Component.enabled switches the component itself, as "enabled" beside its fields in a scene.
+        if (!p.value->is_boolean()) refuse(file_, at, "the property \"" + p.name + "\" as a boolean");
+        component(p.name.substr(0, dot));
+        components[componentIndex[p.name.substr(0, dot)]]["enabled"] = *p.value;
+        continue;
+      }
       component(p.name.substr(0, dot))[p.name.substr(dot + 1)] = propertyValue(p, at);
     }
     if (!templ.empty()) {

@@ -212,6 +212,8 @@ SceneObject* instantiate(const TemplateRef& t, Vec3 position, const Quat& rotati
   return instantiateAt(t, nullptr, &position, &rotation);
 }
 
+SceneObject* instantiate(const TemplateRef& t) { return instantiateAt(t, nullptr, nullptr, nullptr); }
+
 SceneObject* instantiate(const TemplateRef& t, Transform& parent) {
   return instantiateAt(t, &parent, nullptr, nullptr);
 }

@@ -263,3 +263,20 @@ void setGravity(Vec2 g) {
 }
 
 }  // namespace tarvok
+
+// --- ForceZone -------------------------------------------------------------------------------
+
+namespace tarvok {
+
+void ForceZone::describe(TypeBuilder<ForceZone>& t) { t.field("force", &ForceZone::force); }
+
+void ForceZone::onTriggerStay(Collider& other) {
+  PhysicsBody* body = other.attachedBody();
+  if (!body || body->bodyType() != BodyType::Dynamic) return;
+  for (PhysicsBody* b : pushed_)
+    if (b == body) return;
+  pushed_.push_back(body);
+  body->addForce(force);
+}
+
+}  // namespace tarvok

@@ -9,7 +9,8 @@ void installPhysics(Runtime& runtime) {
       .component<PhysicsBody>("PhysicsBody")
       .component<BoxCollider>("BoxCollider")
       .component<CircleCollider>("CircleCollider")
-      .component<CapsuleCollider>("CapsuleCollider");
+      .component<CapsuleCollider>("CapsuleCollider")
+      .component<ForceZone>("ForceZone");
   if (!runtime.system<PhysicsSystem>()) runtime.addSystem(std::make_unique<PhysicsSystem>(runtime));
 }
 

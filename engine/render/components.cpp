@@ -501,3 +501,37 @@ void ClipPlayer::describe(TypeBuilder<ClipPlayer>& t) {
 }
 
 }  // namespace tarvok
+
+// --- parallax -------------------------------------------------------------------------------
+
+namespace tarvok {
+
+void Parallax::describe(TypeBuilder<Parallax>& t) { TARVOK_FIELDS(t, factor, camera); }
+
+Transform* Parallax::followed() const {
+  if (camera) return camera.get();
+  Camera* main = Camera::main();
+  return main ? &main->transform() : nullptr;
+}
+
+void Parallax::onStart() {
+  Transform* cam = followed();
+  if (!cam) return;
+  home_ = transform().position();
+  cameraHome_ = cam->position();
+  anchored_ = true;
+}
+
+void Parallax::physicsTick() {
+  Transform* cam = followed();
+  if (!cam) return;
+  if (!anchored_) {
+    onStart();
+    return;
+  }
+  const Vec3 travel = cam->position() - cameraHome_;
+  const Vec3 target{home_.x + travel.x * factor.x, home_.y + travel.y * factor.y, home_.z};
+  if (target != transform().position()) transform().setPosition(target);
+}
+
+}  // namespace tarvok

@@ -434,6 +434,7 @@ void installRender(Runtime& runtime) {
   types().component<ClipPlayer>("ClipPlayer");
   types().component<ParticleEmitter>("ParticleEmitter");
   types().component<FullScreenPass>("FullScreenPass");
+  types().component<Parallax>("Parallax");
   types().asset<Material>("Material");
   ContentLoader& content = runtime.content();
   if (!content.hasResourceKind("sprite")) {

@@ -131,6 +131,18 @@ Look citizenLook(int i) {
   return l;
 }
 
+// Halves the alpha of every other pixel along a shape's edge (an ordered dither).
+void softenRim(Image& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const Rgba c = img.get(x, y);
+      if (c.a == 0) continue;
+      const bool rim = x == 0 || y == 0 || x == img.width() - 1 || y == img.height() - 1 || img.get(x - 1, y).a == 0 ||
+                       img.get(x + 1, y).a == 0 || img.get(x, y - 1).a == 0 || img.get(x, y + 1).a == 0;
+      if (rim && bayer(x, y) > 0.5f) img.set(x, y, withAlpha(c, uint8_t(c.a / 2)));
+    }
+}
+
 Frames puffs(int n, int size, Rgba c, float spread, const std::string& seed, int count) {
   Frames f;
   Rng rng(seed);
@@ -147,7 +159,9 @@ Frames puffs(int n, int size, Rgba c, float spread, const std::string& seed, int
       fillCircle(img, cx - rad * 0.3f, cy - rad * 0.3f, rad * 0.5f,
                  withAlpha(shade(c, 1.2f), uint8_t(255 * (1 - t * 0.6f))));
     }
-    outline(img, withAlpha(shade(c, 0.45f), uint8_t(255 * (1 - t * 0.5f))));
+    // A faint, broken rim: the puffs read soft, not as flat discs with a hard outline.
+    outline(img, withAlpha(shade(c, 0.5f), uint8_t(150 * (1 - t * 0.5f))));
+    softenRim(img);
     f.push_back(img);
   }
   return f;
@@ -392,9 +406,16 @@ void makeEffects(Output& out) {
   a.addClip("landing_burst", puffs(6, 64, hex(0xe0d8c8), 2.2f, "landing", 9), 14, false, 0.5f, 0.25f);
   a.addClip("explosion", explosion(), 14, false, 0.5f, 0.5f);
   {
-    Image p(8, 8);
-    fillCircle(p, 4, 4, 3, hex(0xd8d0c0));
-    outline(p, hex(0x5a5048));
+    // A small cloud of three lumps, lit from above and shaded under, with a broken, see-through
+    // rim: scaled up by the emitters it reads as a puff of dust, not a flat disc.
+    Image p(16, 16);
+    const Rgba dust = hex(0xd8d0c0);
+    const float lumps[3][3] = {{5.5f, 10.f, 4.f}, {10.5f, 9.5f, 4.2f}, {8.f, 6.5f, 4.6f}};
+    for (const auto& l : lumps) fillCircle(p, l[0], l[1], l[2], shade(dust, 0.78f));
+    for (const auto& l : lumps) fillCircle(p, l[0] - 0.7f, l[1] - 1.f, l[2] * 0.7f, dust);
+    fillCircle(p, 6.5f, 5.f, 2.f, shade(dust, 1.15f));
+    outline(p, withAlpha(shade(dust, 0.55f), 150));
+    softenRim(p);
     a.add("dust_particle", p, 0.5f, 0.5f);
     Image s(8, 8);
     fillRect(s, 3, 0, 2, 8, hex(0xfff080)), fillRect(s, 0, 3, 8, 2, hex(0xfff080)),

@@ -142,11 +142,28 @@ void makeSounds(Output& out) {
   }
   // Boss.
   {
-    Fx f;
-    for (int k = 0; k < 5; ++k)
-      f.add(0.16 * k, 130.f - 6.f * float(k), 0.09f, vowel(800, 1150, 0.01f, 0.05f, 0.7f, 0.05f, 0.8f),
-            1.f - 0.1f * float(k));
-    put("boss_laugh", f.s);
+    // Each city's boss has his own voice: the downtown one's names carry no city.
+    const struct {
+      const char* prefix;
+      float pitch;
+    } voices[] = {{"boss_", 1.f}, {"boss_harbour_", 0.82f}, {"boss_oldtown_", 1.2f}};
+    for (const auto& v : voices) {
+      const std::string p = v.prefix;
+      Fx f;
+      for (int k = 0; k < 5; ++k)
+        f.add(0.16 * k, (130.f - 6.f * float(k)) * v.pitch, 0.09f, vowel(800, 1150, 0.01f, 0.05f, 0.7f, 0.05f, 0.8f),
+              1.f - 0.1f * float(k));
+      put(p + "laugh", f.s);
+      for (int i = 0; i < 3; ++i) {
+        Fx h;
+        h.add(0, (110.f + 12.f * float(i)) * v.pitch, 0.2f, sweep(vowel(500, 900, 0.01f, 0.15f, 0.5f, 0.1f), -4, 0.3f));
+        put(p + "hurt_" + std::to_string(i + 1), h.s);
+      }
+      Fx d;
+      d.add(0, 120 * v.pitch, 1.0f, sweep(vowel(800, 1200, 0.02f, 0.6f, 0.5f, 0.4f), -12, 1.3f));
+      d.add(0.2, 60 * v.pitch, 0.5f, sweep(tone(Wave::Sine, 0.01f, 0.5f, 0.3f, 0.3f, 0.7f), -10, 0.8f));
+      put(p + "die", d.s);
+    }
     Fx c;
     c.add(0, 80, 0.5f, sweep(tone(Wave::Saw, 0.1f, 0.2f, 0.7f, 0.1f, 0.5f), 12, 0.6f));
     c.add(0, 1, 0.5f, noise(0.2f, 0.2f, 0.5f, 0.1f, 900, 0.4f), 1, 81);
@@ -161,15 +178,6 @@ void makeSounds(Output& out) {
              90 + uint64_t(k));
     ch.add(0, 1200, 0.2f, tone(Wave::Triangle, 0.001f, 0.2f, 0, 0.05f, 0.2f));
     put("boss_chain", ch.s);
-    for (int i = 0; i < 3; ++i) {
-      Fx h;
-      h.add(0, 110.f + 12.f * float(i), 0.2f, sweep(vowel(500, 900, 0.01f, 0.15f, 0.5f, 0.1f), -4, 0.3f));
-      put("boss_hurt_" + std::to_string(i + 1), h.s);
-    }
-    Fx d;
-    d.add(0, 120, 1.0f, sweep(vowel(800, 1200, 0.02f, 0.6f, 0.5f, 0.4f), -12, 1.3f));
-    d.add(0.2, 60, 0.5f, sweep(tone(Wave::Sine, 0.01f, 0.5f, 0.3f, 0.3f, 0.7f), -10, 0.8f));
-    put("boss_die", d.s);
   }
   // Props.
   {

@@ -32,8 +32,7 @@ zadd=$(echo "$bench" | sed -n 's/^ZADD: \([0-9.]*\) requests per second.*/\1/p')
 cat >"$work/scores.json" <<JSON
 {"limits": {"reportsPerPlayer": {"perMinute": 1e9, "burst": 1e9},
             "requestsPerAddress": {"perMinute": 1e9, "burst": 1e9},
-            "registrationsPerAddress": {"perMinute": 1e9, "burst": 1e9}},
- "threads": $((clients + 14))}
+            "registrationsPerAddress": {"perMinute": 1e9, "burst": 1e9}}}
 JSON
 "$build/tarvok-scores" --config "$work/scores.json" --listen 127.0.0.1:0 --redis "unix:$work/redis.sock" \
   --log "$work/requests.log" >"$work/service.out" 2>&1 &

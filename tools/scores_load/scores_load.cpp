@@ -74,25 +74,42 @@ class Loop {
         const auto i = static_cast<std::size_t>(events[static_cast<std::size_t>(e)].data.u64);
         Conn& c = conns_[i];
         char buffer[16384];
+        bool closed = false;
         for (;;) {
           const ssize_t got = ::read(c.fd, buffer, sizeof buffer);
           if (got > 0) {
             c.in.append(buffer, static_cast<std::size_t>(got));
             continue;
           }
-          if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            done(c.request, "no answer: connection closed", micros(c));
-            reconnect(i);
-            active -= start(i, next) ? 0 : 1;
-          }
+          closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
           break;
         }
+        // An answer that came whole before the close counts (the service closes a connection
+        // after its last answer, e.g. when it has served its most requests).
         std::string status;
-        while (complete(c, status)) {
+        bool answered = false;
+        while (c.busy && complete(c, status)) {
           done(c.request, status, micros(c));
+          c.busy = false;
+          answered = true;
+          if (c.closing) closed = true;  // the next request goes on a new connection
+          if (closed) break;
           if (!start(i, next)) {
             --active;
             break;
+          }
+        }
+        if (closed) {
+          // A client still sending goes on on a new connection; one that has finished stays closed.
+          const bool goOn = c.busy || answered;
+          if (c.busy) done(c.request, "no answer: connection closed", micros(c));
+          c.busy = false;
+          if (goOn) {
+            reconnect(i);
+            active -= start(i, next) ? 0 : 1;
+          } else {
+            ::close(c.fd);
+            c.fd = -1;
           }
         }
       }
@@ -102,6 +119,8 @@ class Loop {
  private:
   struct Conn {
     int fd = -1;
+    bool busy = false;     // a request sent, its answer not yet complete
+    bool closing = false;  // the last answer said the service closes the connection
     std::string request, in;
     Clock::time_point sentAt;
   };
@@ -125,12 +144,14 @@ class Loop {
     ev.data.u64 = i;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev);
     c.in.clear();
+    c.closing = false;
   }
   bool start(std::size_t i, const Next& next) {
     Conn& c = conns_[i];
     if (c.fd < 0) reconnect(i);
     if (!next(c.request)) return false;
     c.sentAt = Clock::now();
+    c.busy = true;
     // Requests are small: the socket buffer takes them whole.
     if (::write(c.fd, c.request.data(), c.request.size()) != static_cast<ssize_t>(c.request.size())) {
       std::perror("scores_load: write");
@@ -147,6 +168,7 @@ class Loop {
       const auto eol = c.in.find("\r\n", at);
       if (strncasecmp(c.in.c_str() + at, "Content-Length:", 15) == 0)
         length = std::strtoul(c.in.c_str() + at + 15, nullptr, 10);
+      if (strncasecmp(c.in.c_str() + at, "Connection: close", 17) == 0) c.closing = true;
       at = eol + 2;
     }
     if (c.in.size() < headEnd + 4 + length) return false;

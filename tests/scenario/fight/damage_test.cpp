@@ -293,7 +293,8 @@ TEST_F(Damage, DoorsAreKeptWhileHeStandsInThemAndEnteredWithUp) {
   ASSERT_TRUE(hero()->door);
   hold("Move Vertical", 1);
   frames(2);
-  EXPECT_EQ(findObject("Door")->getComponent<Door>()->loads, 1);
+  // Without flow screens the door has nowhere to go; the props' tests follow it to the next scene.
+  EXPECT_EQ(hero()->door.get(), findObject("Door")->getComponent<Door>());
   EXPECT_TRUE(hero()->paused);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/sprites.h"
 #include "player/bullet.h"
 #include "player/player_controller.h"
+#include "props/door.h"
 #include "tests/support/test_runtime.h"
 
 namespace tarvok::testing {
@@ -32,14 +33,6 @@ class FlowRecorder : public Component {
   void Die() { ++died; }
   void Win() { ++won; }
   static void describe(TypeBuilder<FlowRecorder>& t) { TARVOK_METHODS(t, NotifyDiying, Die, Win); }
-};
-
-// Stands in for a door: the hero keeps the one whose area he is in and calls "LoadLevel".
-class Door : public Component {
- public:
-  int loads = 0;
-  void LoadLevel() { ++loads; }
-  static void describe(TypeBuilder<Door>& t) { TARVOK_METHODS(t, LoadLevel); }
 };
 
 // An enemy that refuses hits, as the boss does while it charges.
@@ -60,7 +53,6 @@ class Fight : public ::testing::Test {
  protected:
   Fight() : rt_(ownFiles(), 1, TestRuntime::gameContent()) {
     types().component<FlowRecorder>("FlowRecorder");
-    types().component<Door>("Door");
     types().component<Refuser>("Refuser");
     // What a thrown bottle leaves where it breaks on the floor.
     rt_.dir().write(

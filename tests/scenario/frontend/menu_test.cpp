@@ -141,7 +141,7 @@ class WorldMap : public MenuScene {
 TEST_F(WorldMap, ALockedMarkersPopupTellsTheScoreNeededAndCancelClosesOnlyIt) {
   openMap();
   EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker1");
-  EXPECT_EQ(levelText(), "Old Town - 0 Points");
+  EXPECT_EQ(levelText(), "Rooftops - 0 Points");
   key("right");
   EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker2");
   EXPECT_EQ(levels().currentLevel, 1);
@@ -197,7 +197,7 @@ TEST_F(WorldMap, AnUnlockedMarkerLoadsItsSceneBehindABlackFade) {
   seconds(0.5f);
   EXPECT_EQ(rt_->activeScene().name(), "Menu");
   seconds(0.7f);
-  EXPECT_EQ(rt_->activeScene().name(), "TestStreet");
+  EXPECT_EQ(rt_->activeScene().name(), "Level1");
   EXPECT_EQ(levels().currentLevel, 0);
   seconds(3);
 
@@ -220,12 +220,12 @@ TEST_F(WorldMap, MarkerTextsFollowTheStoredRecords) {
   settingsStore().setString("NewSavedLevel0", R"({"name":"Level1","pointsToUnlockThisLevel":0,"maxPoints":3000})");
   settingsStore().setString("NewSavedLevel1", R"({"name":"Level2","pointsToUnlockThisLevel":3000,"maxPoints":820})");
   openMap();
-  EXPECT_EQ(levelText(), "Old Town - 3000 Points");
+  EXPECT_EQ(levelText(), "Rooftops - 3000 Points");
   key("right");
   EXPECT_EQ(levelText(), "Harbour - 820 Points") << "a tie unlocks";
   EXPECT_EQ(get<Image>("Canvas/WorldMapScreen/Marker2").sprite.path(), "menu/marker_2");
   key("right");
-  EXPECT_EQ(levelText(), "Rooftops - Locked");
+  EXPECT_EQ(levelText(), "Old Town - Locked");
   key("return");
   frame();
   EXPECT_EQ(text("Canvas/WorldMapScreen/Popup/Points"), "0006000");

@@ -1,6 +1,7 @@
 // The game's collision layers decide what blows and casings touch: the hero's blows reach
 // enemies, props and the floors that stop them; enemy blows reach the hero and the floors; spent
-// casings land on floors only.
+// casings land on floors only; boxes and lamps are reached by the hero's blows only, drums by
+// what may carry fire.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,14 @@ TEST(LayerMatrix, BlowsAndCasingsTouchOnlyWhatTheyAreFor) {
     return static_cast<int>(it - names.begin());
   };
   const std::pair<std::string, std::set<std::string>> expected[] = {
-      {"PlayerHit", {"Enemy", "Props", "Floor"}},
-      {"EnemyHit", {"Player", "Floor"}},
+      {"PlayerHit", {"Enemy", "Props", "Floor", "Breakable"}},
+      {"EnemyHit", {"Player", "Floor", "Flammable"}},
       {"Casing", {"Floor"}},
+      // Boxes and lamps: the hero's blows only. Drums: plain objects, props and enemy throws.
+      {"Breakable", {"PlayerHit"}},
+      {"Flammable", {"Default", "Props", "EnemyHit"}},
+      // Spawners meet only the destroyer areas that remove them.
+      {"Spawner", {"Spawner"}},
   };
   for (const auto& [layer, touches] : expected) {
     for (const std::string& other : names) {

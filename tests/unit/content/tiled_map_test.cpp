@@ -51,7 +51,8 @@ const char* kMap = R"({
       {"id": 1, "name": "walker", "type": "templates/walker", "x": 128, "y": 64, "point": true,
        "properties": [{"name": "Recorder.label", "type": "string", "value": "w1"},
                       {"name": "Recorder.target", "type": "object", "value": 3},
-                      {"name": "Recorder.points", "type": "string", "value": "[[1, 2], [3, 4]]"}]},
+                      {"name": "Recorder.points", "type": "string", "value": "[[1, 2], [3, 4]]"},
+                      {"name": "Recorder.enabled", "type": "bool", "value": false}]},
       {"id": 3, "name": "pit", "x": 256, "y": 128, "width": 64, "height": 64,
        "properties": [{"name": "layer", "type": "string", "value": "Die"},
                       {"name": "BoxCollider.isTrigger", "type": "bool", "value": true}]}
@@ -115,6 +116,7 @@ TEST_F(TiledMaps, TilesBecomeSpriteRunsAndMergedCollidersObjectsBecomeInstances)
   EXPECT_EQ(r->label, "w1");
   ASSERT_EQ(r->points.size(), 2u);
   EXPECT_FLOAT_EQ(r->points[1].y, 4);
+  EXPECT_FALSE(r->enabled()) << "Component.enabled switches the component itself";
   SceneObject* pit = findObject("pit");
   ASSERT_NE(pit, nullptr);
   EXPECT_EQ(r->target.get(), pit);
@@ -144,6 +146,8 @@ TEST_F(TiledMaps, BrokenMapsAreRefusedNamingLayerObjectAndWhatWasExpected) {
        "an object of this map, not 99"},
       {"tile outside the tilesets", "1, 1, 1, 1, 0, 1", "1, 1, 1, 1, 0, 7", R"(layer "Ground", column 5, row 2)"},
       {"property of no component", "Recorder.label", "label", "a property named Component.field"},
+      {"enabled not a boolean", R"("Recorder.enabled", "type": "bool", "value": false)",
+       R"("Recorder.enabled", "type": "string", "value": "no")", R"(the property "Recorder.enabled" as a boolean)"},
       {"tileset outside the content folders", R"("source": "street.tsj")", R"("source": "../../elsewhere.tsj")",
        "an existing tileset file"},
       {"not orthogonal", R"("orientation": "orthogonal")", R"("orientation": "isometric")", "an orthogonal map"},

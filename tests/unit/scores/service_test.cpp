@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -39,7 +40,8 @@ class ScoresTest : public ::testing::Test {
   }
   void serve() {
     service = std::make_unique<scores::Service>(config);
-    client = std::make_unique<httplib::Client>("127.0.0.1", service->start());
+    port = service->start();
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
     client->set_read_timeout(5);
   }
   static Answer answer(const httplib::Result& r) {
@@ -82,6 +84,7 @@ class ScoresTest : public ::testing::Test {
   Config config;
   std::unique_ptr<scores::Service> service;
   std::unique_ptr<httplib::Client> client;
+  int port = 0;
 };
 
 TEST_F(ScoresTest, KeepsEachPlayersBestAndListsTheTop) {
@@ -274,6 +277,77 @@ TEST_F(ScoresTest, AnswersUnavailableWhileRedisIsAwayAndRecovers) {
   EXPECT_EQ(after.status, 200) << after.body;
   EXPECT_EQ(listed(get("/v1/boards/leaderboard_level1").body["top"]), (std::vector<std::string>{"ana:500"}));
   EXPECT_EQ(get("/v1/health").status, 200);
+}
+
+TEST_F(ScoresTest, ReportsCutOffByARedisOutageGetUnavailableAndNoneIsLost) {
+  config.reportsPerPlayer = config.requestsPerAddress = {1e9, 1e9};  // as fast as they come
+  config.threads = 2;  // fewer event loops than clients: requests waiting on Redis share them
+  serve();
+  constexpr int kPlayers = 8;
+  std::vector<std::string> tokens;
+  for (int p = 0; p < kPlayers; ++p) tokens.push_back(join("p" + std::to_string(p)));
+  std::atomic<bool> done{false};
+  std::atomic<int> unavailable{0}, unexpected{0}, notMine{0};
+  std::vector<std::atomic<std::int64_t>> accepted(kPlayers);  // each player's last score answered 200
+  std::vector<std::thread> players;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.emplace_back([&, p] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(5);
+      // Each player's scores rise and are his alone (p + 1 modulo the players), so an answer that
+      // reached the wrong request shows.
+      for (std::int64_t step = 0; !done; ++step) {
+        const std::int64_t score = step * kPlayers + p + 1;
+        const Answer a =
+            answer(c.Post("/v1/scores", auth(tokens[static_cast<std::size_t>(p)]),
+                          Json{{"board", "leaderboard_level1"}, {"score", score}}.dump(), "application/json"));
+        if (a.status == 200) {
+          notMine += a.body["score"] == score ? 0 : 1;
+          accepted[static_cast<std::size_t>(p)] = score;
+        } else if (a.status == 503 && !a.retryAfter.empty()) {
+          ++unavailable;
+        } else {
+          ++unexpected;
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(150ms);
+  redis.stop();
+  std::this_thread::sleep_for(300ms);
+  std::vector<std::int64_t> before(kPlayers);
+  for (int p = 0; p < kPlayers; ++p) before[static_cast<std::size_t>(p)] = accepted[static_cast<std::size_t>(p)];
+  redis.start();
+  // Every player is answered again (the service may wait a moment before it connects again).
+  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    int recovered = 0;
+    for (int p = 0; p < kPlayers; ++p)
+      recovered += accepted[static_cast<std::size_t>(p)] > before[static_cast<std::size_t>(p)] + kPlayers ? 1 : 0;
+    if (recovered == kPlayers) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  done = true;
+  for (auto& t : players) t.join();
+  EXPECT_GT(unavailable, 0);
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_EQ(notMine, 0);
+  const Answer top = get("/v1/boards/leaderboard_level1?top=" + std::to_string(kPlayers));
+  ASSERT_EQ(top.status, 200) << top.body;
+  ASSERT_EQ(top.body["top"].size(), static_cast<std::size_t>(kPlayers));
+  for (const auto& e : top.body["top"]) {
+    const int p = std::stoi(e["player"].get<std::string>().substr(1));
+    EXPECT_EQ(e["score"], accepted[static_cast<std::size_t>(p)].load())
+        << "each player's last accepted report is his best";
+  }
+  service->stop();
+  std::ifstream in(dir.path() / "requests.log");
+  int lost = 0, back = 0;
+  for (std::string line; std::getline(in, line);) {
+    lost += line.find("tarvok-scores: Redis is unreachable") != std::string::npos ? 1 : 0;
+    back += line.find("tarvok-scores: Redis answers again") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lost, 1) << "one line when Redis stops answering, however many requests it cut off";
+  EXPECT_EQ(back, 1);
 }
 
 TEST_F(ScoresTest, LogsOneLinePerRequestWithItsStatusAndNoToken) {

@@ -1,0 +1,20 @@
+#pragma once
+// What the enemies share: launching a projectile at the hero, playing a sound through the audio
+// service, and the red flash of a hit.
+
+#include "platform/audio.h"
+#include "platform/host.h"
+#include "platform/sprites.h"
+#include "platform/tween.h"
+
+namespace tarvok {
+
+// Creates `projectile` at `from`'s world position, unturned, and starts its Bullet in free
+// flight along the unit vector from `origin` to `target` (no direction when the two coincide).
+void LaunchAt(const TemplateRef& projectile, const Transform& from, Vec3 origin, Vec3 target);
+void PlayEnemySound(const AudioClipRef& clip);
+// A hit shows: the sprite turns red and fades back to white over half a second, cutting short a
+// flash still running in `flash`, which then holds the new one (bound to the renderer).
+void FlashHit(SpriteRenderer& renderer, Tween& flash);
+
+}  // namespace tarvok

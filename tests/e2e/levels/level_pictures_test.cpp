@@ -1,0 +1,210 @@
+// Each city level in the real window under a virtual X server, at its start and in its first fight:
+// the autopilot's run is recorded headless, replayed in the window to a screenshot of the chosen
+// frame, and the picture shows the hero, an enemy and the HUD's portrait where the headless dump
+// of that frame puts them. The camera shows 128 picture pixels per unit (2 per art pixel).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/rgba_image.h"
+#include "tests/support/run_tarvok.h"
+#include "tests/support/test_runtime.h"
+#include "tests/support/virtual_display.h"
+
+namespace tarvok::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+constexpr float kPixelsPerUnit = 128;
+constexpr const char* kFrameTime = "0.0166666675";
+
+const Json* object(const Json& dump, const std::string& path) {
+  for (const Json& o : dump["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+struct Atlas {
+  Json sprites;
+  RgbaImage image;
+  bool load(const std::string& name) {
+    std::ifstream in(fs::path(TARVOK_GENERATED_CONTENT) / "art" / (name + ".json"));
+    sprites = Json::parse(in)["sprites"];
+    return image.load(fs::path(TARVOK_GENERATED_CONTENT) / "art" / (name + ".png"));
+  }
+};
+
+// The share of a sprite's opaque pixels that the shot shows with its pivot at (px, py), top-left
+// origin, drawn at `scale` picture pixels per art pixel.
+double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py,
+             float scale) {
+  const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
+  const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
+              pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
+  int opaque = 0, same = 0;
+  for (int v = 0; v < rh; ++v) {
+    for (int u = 0; u < rw; ++u) {
+      const std::uint8_t* s = atlas.image.at(rx + u, ry + v);
+      if (s[3] < 250) continue;
+      const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
+      const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
+      if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
+      ++opaque;
+      const std::uint8_t* p = shot.at(x, y);
+      if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10) ++same;
+    }
+  }
+  return opaque > 20 ? double(same) / opaque : 0;
+}
+
+// The best match near the place (the window draws what moves up to one physics step behind the
+// dump's stepped pose: a few pixels), and the match a unit to the side.
+struct Found {
+  double best = 0, beside = 0;
+};
+Found look(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py) {
+  Found f;
+  for (int dx = -14; dx <= 14; dx += 2)
+    for (int dy = -4; dy <= 4; dy += 2)
+      f.best = std::max(f.best, match(shot, atlas, sprite, flip, px + float(dx), py + float(dy), kPixelsPerUnit / 64));
+  f.beside = match(shot, atlas, sprite, flip, px + kPixelsPerUnit, py, kPixelsPerUnit / 64);
+  return f;
+}
+
+struct Figure {
+  const Json* object = nullptr;  // the object holding the sprite renderer
+  std::string atlas, sprite;
+  bool flip = false;
+};
+Figure figure(const Json& o) {
+  Figure f;
+  const Json& r = o["components"]["SpriteRenderer"];
+  const std::string name = r["sprite"];
+  f.object = &o;
+  f.atlas = name.substr(0, name.find('/'));
+  f.sprite = name.substr(name.find('/') + 1);
+  f.flip = r["flipX"].get<bool>();
+  return f;
+}
+
+// A living enemy on screen, standing on something: its sprite child.
+const Json* enemyInView(const Json& dump, float cameraX) {
+  for (const Json& o : dump["objects"]) {
+    const std::string path = o["path"];
+    if (path.size() < 7 || path.compare(path.size() - 7, 7, "/Sprite") != 0 || !o["activeInHierarchy"].get<bool>())
+      continue;
+    const Json* body = object(dump, path.substr(0, path.size() - 7));
+    if (!body || !body->contains("components") || !(*body)["components"].contains("Enemy1Controller")) continue;
+    if ((*body)["components"]["Enemy1Controller"]["die"].get<bool>()) continue;
+    const float x = o["position"][0].get<float>();
+    if (std::fabs(x - cameraX) < 4.2f) return &o;
+  }
+  return nullptr;
+}
+
+class LevelPictures : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new VirtualDisplay(141);
+    std::string error;
+    if (!display_->start(error)) startError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
+
+  TempDir dir_;
+  static inline VirtualDisplay* display_ = nullptr;
+  static inline std::string startError_;
+};
+
+TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
+  const std::string level = GetParam();
+  // The bot's run, recorded, with a dump every 20 frames up to its first fights.
+  const fs::path record = dir_.path() / "run.txt", dumps = dir_.path() / "run.jsonl";
+  const RunResult bot = runTarvok({"--headless", "--autopilot", "--scene", level, "--frames", "1400", "--frame-time",
+                                   kFrameTime, "--record", record.string(), "--dump", dumps.string(), "--dump-every",
+                                   "20", "--data-dir", (dir_.path() / "data").string()});
+  ASSERT_EQ(bot.exitCode, 0) << bot.err;
+
+  // The moments: standing in the street after the drop, and the first frame with an enemy close.
+  std::vector<Json> frames;
+  {
+    std::ifstream in(dumps);
+    std::string line;
+    while (std::getline(in, line))
+      if (!line.empty()) frames.push_back(Json::parse(line));
+  }
+  int start = -1, fight = -1;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Json& hero = *object(frames[i], "Hero");
+    const bool landed = hero["components"]["BoxCollider"]["enabled"].get<bool>();
+    const float camX = (*object(frames[i], "Main Camera"))["position"][0].get<float>();
+    if (start < 0 && landed && hero["components"]["PlayerController"]["floor"].get<bool>()) start = int(i) + 8;
+    if (start >= 0 && fight < 0 && int(i) > start && enemyInView(frames[i], camX)) fight = int(i);
+  }
+  ASSERT_GE(start, 0);
+  ASSERT_LT(start, int(frames.size()));
+  ASSERT_GE(fight, 0) << "an enemy came into view";
+
+  Atlas hud;
+  ASSERT_TRUE(hud.load("hud"));
+  for (const int moment : {start, fight}) {
+    const Json& dump = frames[std::size_t(moment)];
+    const int frame = dump["frame"].get<int>();
+    SCOPED_TRACE(level + " at frame " + std::to_string(frame));
+    const fs::path shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
+                                        "--screenshot", shotFile.string(), "--screenshot-frame", std::to_string(frame),
+                                        "--data-dir", (dir_.path() / ("w" + std::to_string(frame))).string()},
+                                       {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    ASSERT_EQ(window.exitCode, 0) << window.err;
+    RgbaImage shot;
+    ASSERT_TRUE(shot.load(shotFile));
+    const Json& camera = *object(dump, "Main Camera");
+    const auto onScreen = [&](const Json& o, float& px, float& py) {
+      px = 640 + kPixelsPerUnit * (o["position"][0].get<float>() - camera["position"][0].get<float>());
+      py = 360 - kPixelsPerUnit * (o["position"][1].get<float>() - camera["position"][1].get<float>());
+    };
+
+    std::vector<const Json*> figures{object(dump, "Hero")};
+    if (moment == fight) figures.push_back(enemyInView(dump, camera["position"][0].get<float>()));
+    for (const Json* o : figures) {
+      ASSERT_TRUE(o);
+      const Figure f = figure(*o);
+      Atlas atlas;
+      ASSERT_TRUE(atlas.load(f.atlas));
+      float px = 0, py = 0;
+      onScreen(*o, px, py);
+      const Found found = look(shot, atlas, atlas.sprites[f.sprite], f.flip, px, py);
+      EXPECT_GT(found.best, 0.8) << (*o)["path"] << " " << f.sprite << " at (" << px << ", " << py << ")";
+      EXPECT_LT(found.beside, 0.4) << "the check tells " << (*o)["path"] << " from what stands behind";
+    }
+
+    // The HUD's portrait fills its box from the top left corner of the picture (canvas pixels,
+    // bottom-left origin in the dump; the sprite keeps its aspect, centred in the box).
+    const Json& portrait = *object(dump, "LevelFrame/GameplayCanvas/Left/Portrait");
+    const std::string name = portrait["components"]["Image"]["sprite"];
+    const Json& sprite = hud.sprites[name.substr(name.find('/') + 1)];
+    const float box = portrait["components"]["RectTransform"]["sizeDelta"][0].get<float>();
+    const float scale = box / std::max(sprite["rect"][2].get<float>(), sprite["rect"][3].get<float>());
+    const float left = portrait["position"][0].get<float>(), top = 720 - portrait["position"][1].get<float>();
+    const float px = left + box / 2 + (sprite["pivot"][0].get<float>() - 0.5f) * sprite["rect"][2].get<float>() * scale;
+    const float py = top + box / 2 + (0.5f - sprite["pivot"][1].get<float>()) * sprite["rect"][3].get<float>() * scale;
+    EXPECT_GT(match(shot, hud, sprite, false, px, py, scale), 0.8) << "the portrait " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CityLevels, LevelPictures, ::testing::Values("Level1", "Level2", "Level3"));
+
+}  // namespace
+}  // namespace tarvok::testing
