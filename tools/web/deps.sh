@@ -72,36 +72,99 @@ fetch fmtlib/bookworm fmtlib-9.1.0+ds1
 fetch sqlite3/bookworm sqlite3-3.40.1
 fetch libunibreak/trixie libunibreak-libunibreak_6_1
 
-cmake_lib box2d "$src/box2d-2.4.1" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-cmake_lib fmt "$src/fmtlib-9.1.0+ds1" -DFMT_TEST=OFF -DFMT_DOC=OFF
+# c_lib NAME "FLAGS" SOURCES...: C sources compiled straight into lib NAME.a, TARVOK_WEB_JOBS at a
+# time; objects are named by their path, for the libraries with one file name in several folders.
+c_lib() {
+  local name=$1 flags=$2; shift 2
+  built "$name" "$flags $*" && return 0
+  rm -rf "${build:?}/$name" && mkdir -p "$build/$name"
+  local f
+  for f in "$@"; do printf '%s\n' "$f"; done |
+    NAME_DIR=$build/$name FLAGS=$flags xargs -P "$jobs" -I{} sh -c \
+      'emcc $FLAGS -c "$1" -o "$NAME_DIR/$(printf "%s" "$1" | tr / _).o"' sh {} >"$build/$name.log" 2>&1 ||
+    { tail -30 "$build/$name.log"; exit 1; }
+  rm -f "$prefix/lib/lib$name.a"
+  emar rcs "$prefix/lib/lib$name.a" "$build/$name/"*.o
+  finish "$name" "$flags $*"
+}
+
+# Each library builds as a job of its own, all at once; the script waits for every one and fails
+# with the first that failed.
+pids=()
+job() { "$@" & pids+=($!); }
+wait_all() {
+  local pid failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  pids=()
+  [ "$failed" -eq 0 ] || { echo "web deps: a library failed to build (its log is in $build)"; exit 1; }
+}
+
+job cmake_lib box2d "$src/box2d-2.4.1" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+job cmake_lib fmt "$src/fmtlib-9.1.0+ds1" -DFMT_TEST=OFF -DFMT_DOC=OFF
+job cmake_lib freetype "$src/freetype-2.12.1" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
 # SQLite: its amalgamation made natively, compiled with emcc.
 # One connection per file in the browser: the exclusive locking mode keeps the write-ahead log's
 # index in memory instead of a shared-memory file.
 sqlite_flags="-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1"
-if ! built sqlite "$sqlite_flags"; then
+sqlite_lib() {
+  built sqlite "$sqlite_flags" && return 0
   rm -rf "$build/sqlite" && mkdir -p "$build/sqlite"
   (cd "$build/sqlite" && "$src/sqlite3-3.40.1/configure" >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
     { tail -20 "$build/sqlite/"*.log; exit 1; }
   emcc $sqlite_flags -c "$build/sqlite/sqlite3.c" -o "$build/sqlite/sqlite3.o"
+  rm -f "$prefix/lib/libsqlite3.a"
   emar rcs "$prefix/lib/libsqlite3.a" "$build/sqlite/sqlite3.o"
   cp "$build/sqlite/sqlite3.h" "$build/sqlite/sqlite3ext.h" "$prefix/include/"
   finish sqlite "$sqlite_flags"
-fi
+}
+job sqlite_lib
 
 # libunibreak: its sources compiled directly.
-if ! built unibreak 6.1; then
-  ub=$src/libunibreak-libunibreak_6_1/src
-  rm -rf "$build/unibreak" && mkdir -p "$build/unibreak"
+unibreak_lib() {
+  local ub=$src/libunibreak-libunibreak_6_1/src
+  cp -p "$ub"/linebreak.h "$ub"/linebreakdef.h "$ub"/wordbreak.h "$ub"/graphemebreak.h "$ub"/unibreakbase.h \
+    "$ub"/unibreakdef.h "$prefix/include/"
+  local sources=() c
   for c in "$ub"/*.c; do
     case $(basename "$c") in filter_dup.c | *test*) continue ;; esac
-    emcc -O2 -I"$ub" -c "$c" -o "$build/unibreak/$(basename "$c" .c).o"
+    sources+=("$c")
   done
-  emar rcs "$prefix/lib/libunibreak.a" "$build/unibreak/"*.o
-  cp "$ub"/linebreak.h "$ub"/linebreakdef.h "$ub"/wordbreak.h "$ub"/graphemebreak.h "$ub"/unibreakbase.h \
-    "$ub"/unibreakdef.h "$prefix/include/"
-  finish unibreak 6.1
-fi
+  c_lib unibreak "-O2 -I$ub" "${sources[@]}"
+}
+job unibreak_lib
+
+# SDL and its add-ons, compiled straight from their sources: SDL carries its own configuration for
+# this compiler (include/SDL_config_emscripten.h), and its CMake configure spends ten minutes on
+# one core trying the compiler out. Only the parts the game uses: the browser's video (WebGL
+# through EGL), audio, gamepads, timers, file system, locale and URL opening; no threads, no
+# haptics or sensors; SDL_image with PNG only (stb_image), SDL_mixer with WAV and OGG (stb_vorbis).
+sdl_libs() {
+  local s=$src/SDL2-2.26.5 sources=() d
+  mkdir -p "$prefix/include/SDL2"
+  cp -p "$s"/include/*.h "$prefix/include/SDL2/"
+  sources+=("$s"/src/*.c)
+  for d in atomic audio cpuinfo dynapi events file haptic hidapi joystick libm locale misc power render \
+    render/opengles2 render/software sensor stdlib thread timer video video/yuv2rgb audio/dummy audio/disk \
+    audio/emscripten filesystem/emscripten joystick/emscripten power/emscripten locale/emscripten \
+    misc/emscripten video/emscripten timer/unix haptic/dummy sensor/dummy loadso/dlopen thread/generic; do
+    sources+=("$s/src/$d"/*.c)
+  done
+  c_lib SDL2 "-O2 -DNDEBUG -I$s/include -idirafter $s/src/video/khronos -fno-strict-aliasing -Wno-warn-absolute-paths" \
+    "${sources[@]}"
+
+  local addon="-O2 -DNDEBUG -I$prefix/include/SDL2"
+  local ttf=$src/SDL2_ttf-2.20.1 img=$src/SDL2_image-2.6.3 mix=$src/SDL2_mixer-2.6.2
+  cp -p "$ttf/SDL_ttf.h" "$img/SDL_image.h" "$mix/include/SDL_mixer.h" "$prefix/include/SDL2/"
+  c_lib SDL2_ttf "$addon -I$src/freetype-2.12.1/include" "$ttf/SDL_ttf.c"
+  # Every format's file: the loader table names them all, the formats left out compile to stubs.
+  c_lib SDL2_image "$addon -DLOAD_PNG -DLOAD_BMP -DUSE_STBIMAGE -DSDL_IMAGE_SAVE_PNG=1 -I$img" "$img"/IMG*.c
+  c_lib SDL2_mixer "$addon -DMUSIC_WAV -DMUSIC_OGG -DOGG_USE_STB -I$mix/include -I$mix/src -I$mix/src/codecs" \
+    "$mix"/src/*.c "$mix"/src/codecs/music_wav.c "$mix"/src/codecs/music_ogg.c "$mix"/src/codecs/music_ogg_stb.c \
+    "$mix"/src/codecs/load_aiff.c "$mix"/src/codecs/load_voc.c "$mix"/src/codecs/mp3utils.c
+}
+job sdl_libs
 
 # Header-only libraries from the Debian packages the desktop build uses.
 if ! built headers 1; then
@@ -114,21 +177,9 @@ if ! built headers 1; then
   finish headers 1
 fi
 
-cmake_lib sdl2 "$src/SDL2-2.26.5" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
-cmake_lib freetype "$src/freetype-2.12.1" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-cmake_lib sdl2_ttf "$src/SDL2_ttf-2.20.1" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
-cmake_lib sdl2_image "$src/SDL2_image-2.6.3" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
-  -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
-  -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF \
-  -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
-# Sound clips are WAV; OGG through the bundled decoder.
-cmake_lib sdl2_mixer "$src/SDL2_mixer-2.6.2" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON
-
 # The browser test's driver: playwright-core drives Debian's Chromium (no browser download).
-if ! built node playwright-core@1.66.1; then
+node_driver() {
+  built node playwright-core@1.66.1 && return 0
   if ! command -v npm >/dev/null; then
     # Debian's nodejs comes without npm; a node from elsewhere usually brings its own.
     [ "$(id -u)" -eq 0 ] || { echo "The browser test needs npm: sudo apt-get install npm"; exit 1; }
@@ -139,4 +190,7 @@ if ! built node playwright-core@1.66.1; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$cache/node" --no-audit --no-fund --silent \
     playwright-core@1.66.1 >/dev/null
   finish node playwright-core@1.66.1
-fi
+}
+job node_driver
+
+wait_all
