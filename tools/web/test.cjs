@@ -9,18 +9,15 @@
 //  - the browser's language picks the game's, and a setting changed in the settings screen is
 //    there again after a reload (the settings live in IndexedDB).
 // Screenshots and the picture differences go to OUT (default DESKTOP_BUILD/web/test). Prints the
-// load and frame figures. Exit status 0 when every check holds.
+// load figures (the frame figures are bench/web_vs_desktop.sh's). Exit status 0 when every check holds.
 "use strict";
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
-const { spawnSync } = require("child_process");
+const { spawn } = require("child_process");
 const png = require("./png.cjs");
-
-const cache = process.env.TARVOK_WEB_CACHE || path.join(os.homedir(), ".cache", "tarvok-web");
-const { chromium } = require(path.join(cache, "node", "node_modules", "playwright-core"));
+const { serve, launch, startGame, tapToStart, dump, untilFrame, framesLater, press, objectNamed } = require("./page.cjs");
 
 const desktop = path.resolve(process.argv[2] || "build");
 const site = path.join(desktop, "web", "site");
@@ -36,78 +33,49 @@ function check(ok, what, detail = "") {
   return ok;
 }
 
-function serve() {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-    ".data": "application/octet-stream" };
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.join(site, name);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream",
-      "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// The desktop window's picture of the same frame, under the virtual X server and software GL.
+// The desktop window's picture of the same frame, under the virtual X server and software GL. It
+// runs beside the browser's checks.
 function desktopPicture(args, file) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "tarvok-web-desktop-"));
-  const run = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x720x24", path.join(desktop, "tarvok"), "--gl", "es",
-    "--data-dir", data, "--frame-time", kFrameTime, "--screenshot", file, ...args],
-  { env: { ...process.env, LANG: "en_US.UTF-8", LC_ALL: "", LIBGL_ALWAYS_SOFTWARE: "1" }, encoding: "utf8", timeout: 120000 });
-  fs.rmSync(data, { recursive: true, force: true });
-  if (run.status !== 0) throw new Error(`the desktop run failed (${run.status}): ${run.stderr}`);
-  return png.decode(fs.readFileSync(file));
+  return new Promise((resolve, reject) => {
+    const run = spawn("xvfb-run", ["-a", "-s", "-screen 0 1280x720x24", path.join(desktop, "tarvok"), "--gl", "es",
+      "--data-dir", data, "--frame-time", kFrameTime, "--screenshot", file, ...args],
+    { env: { ...process.env, LANG: "en_US.UTF-8", LC_ALL: "", LIBGL_ALWAYS_SOFTWARE: "1" },
+      stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    run.stderr.on("data", (b) => { stderr += b; });
+    const timer = setTimeout(() => run.kill(), 120000);
+    run.on("close", (status) => {
+      clearTimeout(timer);
+      fs.rmSync(data, { recursive: true, force: true });
+      if (status !== 0) reject(new Error(`the desktop run failed (${status}): ${stderr}`));
+      else resolve(png.decode(fs.readFileSync(file)));
+    });
+  });
 }
 
-async function startGame(page, base, query) {
-  const t0 = Date.now();
-  await page.goto(`${base}/index.html${query}`);
-  await page.waitForSelector("#start:not(.hidden)", { timeout: 120000 });
-  const loadMs = Date.now() - t0;
-  await page.locator("#start").click();
-  await page.waitForFunction(() => window.tarvokTimes.firstFrame !== null, null, { timeout: 60000 });
-  const times = await page.evaluate(() => window.tarvokTimes);
-  return { loadMs, tapToFirstFrameMs: times.firstFrame - times.tapped, pageToFirstFrameMs: times.firstFrame };
-}
-
-const dump = (page) => page.evaluate(() => JSON.parse(Module.ccall("tarvok_dump", "string", [], [])));
-const frame = (page) => page.evaluate(() => Module.ccall("tarvok_frame", "number", [], []));
-async function untilFrame(page, n) {
-  await page.waitForFunction((n) => Module.ccall("tarvok_frame", "number", [], []) >= n, n, { timeout: 120000 });
-}
-// The n-th frame from now; key presses are read in the frame after they arrive.
-async function framesLater(page, n) { await untilFrame(page, (await frame(page)) + n); }
-function object(d, p) { return (d.objects || []).find((o) => o.path === p); }
-function objectNamed(d, name) { return (d.objects || []).find((o) => o.path === name || o.path.endsWith("/" + name)); }
-async function press(page, key, frames = 3) {
-  await page.keyboard.down(key);
-  await framesLater(page, frames);
-  await page.keyboard.up(key);
-  await framesLater(page, frames);
-}
+const object = (d, p) => (d.objects || []).find((o) => o.path === p);
 async function saved(page, count) {
   await page.waitForFunction((n) => Module.tarvokStorage && (Module.tarvokStorage.saved || 0) >= n &&
     !Module.tarvokStorage.busy, count, { timeout: 30000 });
 }
 
-// The level's frame time while the hero runs right: the work of a frame (the game's step, drawing
-// and presenting) and the time from one animation frame to the next (which also holds the
-// browser's own drawing of the picture).
-async function measureFrames(page, name, frames = 240) {
-  await page.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []));
-  const f0 = await frame(page), t0 = Date.now();
-  await page.keyboard.down("ArrowRight");
-  await framesLater(page, frames);
-  await page.keyboard.up("ArrowRight");
-  const work = await page.evaluate(() => Module.ccall("tarvok_work_ms", "number", [], []));
-  figures[name + "WorkMsPerFrame"] = work.toFixed(2);
-  figures[name + "MsBetweenFrames"] = ((Date.now() - t0) / ((await frame(page)) - f0)).toFixed(2);
+// A level opens with a line of dialogue, and the points popup follows it: each is closed with
+// `close` while it shows, until neither has shown for two looks half a second apart.
+async function closeOpening(page, close) {
+  const showing = (d) => ["GameplayCanvas/DialogueBox", "GameplayCanvas/PointsPopup"].some((name) => {
+    const o = objectNamed(d, name);
+    return o && o.activeInHierarchy === true;
+  });
+  for (let quiet = 0, looks = 0; quiet < 2 && looks < 20; ++looks) {
+    await framesLater(page, 30);
+    if (showing(await dump(page))) {
+      quiet = 0;
+      await close();
+    } else {
+      ++quiet;
+    }
+  }
 }
 
 function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length; }
@@ -115,10 +83,12 @@ function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no site in ${site}: run tools/web/build first`);
   fs.mkdirSync(out, { recursive: true });
-  const server = await serve();
+  const reference = desktopPicture(["--scene", "Menu", "--screenshot-frame", String(kTitleFrame)],
+    path.join(out, "title-desktop.png"));
+  reference.catch(() => {});  // awaited below
+  const server = await serve(site);
   const base = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({ executablePath: process.env.TARVOK_CHROMIUM || "/usr/bin/chromium",
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"] });
+  const browser = await launch();
   try {
     // Download size: what a player fetches, gzip-compressed as a server would send it.
     let raw = 0, packed = 0;
@@ -130,65 +100,86 @@ async function main() {
     figures.downloadGzipMB = (packed / 1048576).toFixed(2);
     check(packed < 25 * 1048576, "the whole game downloads in under 25 MB compressed", `${figures.downloadGzipMB} MB`);
 
-    // 1. Keyboard, English: the title's picture against the desktop's, then the world map.
-    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1,
-      locale: "en-US" });
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(String(e)));
-    const consoleLines = [];
-    page.on("console", (m) => {
-      consoleLines.push(`${m.type()}: ${m.text()}`);
-      if (m.type() === "error") errors.push(m.text());
-    });
-    page.on("requestfailed", (r) => errors.push(`${r.url()}: ${r.failure() && r.failure().errorText}`));
-    page.on("response", (r) => { if (r.status() >= 400) errors.push(`${r.url()}: status ${r.status()}`); });
-    const start = await startGame(page, base,
-      `?scene=Menu&frame-time=${kFrameTime}&screenshot-frame=${kTitleFrame}`);
-    figures.loadToStartButtonMs = start.loadMs;
-    figures.tapToFirstFrameMs = Math.round(start.tapToFirstFrameMs);
-    figures.pageOpenToFirstFrameMs = Math.round(start.pageToFirstFrameMs);
-    check(true, "first frame after the tap", `${figures.pageOpenToFirstFrameMs} ms from opening the page`);
-    await page.evaluate(() => new Promise((resolve) => {
-      if (FS.analyzePath("/tmp/screenshot.png").exists) resolve();
-      window.addEventListener("tarvok", (e) => { if (e.detail === "screenshot") resolve(); });
-    }));
-    const webShot = Buffer.from(await page.evaluate(() => Array.from(FS.readFile("/tmp/screenshot.png"))));
-    fs.writeFileSync(path.join(out, "title-browser.png"), webShot);
-    await page.screenshot({ path: path.join(out, "title-page.png") });
-    const web = png.decode(webShot);
-    const ref = desktopPicture(["--scene", "Menu", "--screenshot-frame", String(kTitleFrame)],
-      path.join(out, "title-desktop.png"));
-    const cmp = png.compare(web, ref);
-    fs.writeFileSync(path.join(out, "title-difference.png"), png.encode(cmp.diff));
-    figures.titleMeanDifference = cmp.mean.toFixed(3);
-    figures.titleFarPixelShare = (100 * cmp.farShare).toFixed(3) + "%";
-    check(cmp.mean < 2 && cmp.farShare < 0.005, `frame ${kTitleFrame} of the title matches the desktop window`,
-      `mean difference ${cmp.mean.toFixed(3)} of 255, ${figures.titleFarPixelShare} of pixels far off`);
+    // 1. Keyboard, English: the title's picture against the desktop's; a setting changed in the
+    //    settings screen is there after a reload (the settings live in IndexedDB); Return on the
+    //    title opens the world map.
+    {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1,
+        locale: "en-US" });
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(String(e)));
+      const consoleLines = [];
+      page.on("console", (m) => {
+        consoleLines.push(`${m.type()}: ${m.text()}`);
+        if (m.type() === "error") errors.push(m.text());
+      });
+      page.on("requestfailed", (r) => errors.push(`${r.url()}: ${r.failure() && r.failure().errorText}`));
+      page.on("response", (r) => { if (r.status() >= 400) errors.push(`${r.url()}: status ${r.status()}`); });
+      const start = await startGame(page, base,
+        `?scene=Menu&frame-time=${kFrameTime}&screenshot-frame=${kTitleFrame}`);
+      figures.loadToStartButtonMs = start.loadMs;
+      figures.tapToFirstFrameMs = Math.round(start.tapToFirstFrameMs);
+      figures.pageOpenToFirstFrameMs = Math.round(start.pageToFirstFrameMs);
+      check(true, "first frame after the tap", `${figures.pageOpenToFirstFrameMs} ms from opening the page`);
+      await page.evaluate(() => new Promise((resolve) => {
+        if (FS.analyzePath("/tmp/screenshot.png").exists) resolve();
+        window.addEventListener("tarvok", (e) => { if (e.detail === "screenshot") resolve(); });
+      }));
+      const webShot = Buffer.from(await page.evaluate(() => Array.from(FS.readFile("/tmp/screenshot.png"))));
+      fs.writeFileSync(path.join(out, "title-browser.png"), webShot);
+      await page.screenshot({ path: path.join(out, "title-page.png") });
+      const cmp = png.compare(png.decode(webShot), await reference);
+      fs.writeFileSync(path.join(out, "title-difference.png"), png.encode(cmp.diff));
+      figures.titleMeanDifference = cmp.mean.toFixed(3);
+      figures.titleFarPixelShare = (100 * cmp.farShare).toFixed(3) + "%";
+      check(cmp.mean < 2 && cmp.farShare < 0.005, `frame ${kTitleFrame} of the title matches the desktop window`,
+        `mean difference ${cmp.mean.toFixed(3)} of 255, ${figures.titleFarPixelShare} of pixels far off`);
 
-    let d = await dump(page);
-    check(d.systems.input && d.systems.input.touchScreen === false, "no touch screen: the touch controls stay hidden");
-    check(d.systems.store && d.systems.store.language === 0, "the browser's English picks English", JSON.stringify(d.systems.store && d.systems.store.language));
-    await press(page, "Enter");
-    await framesLater(page, 60);
-    d = await dump(page);
-    const map = object(d, "Canvas/WorldMapScreen");
-    check(map && map.activeInHierarchy === true, "Return on the title opens the world map");
-    await page.screenshot({ path: path.join(out, "map-page.png") });
-    fs.writeFileSync(path.join(out, "console.txt"), consoleLines.join("\n") + "\n");
-    check(errors.length === 0, "no errors in the page", errors.join(" | "));
-    await context.close();
+      let d = await dump(page);
+      check(d.systems.input && d.systems.input.touchScreen === false, "no touch screen: the touch controls stay hidden");
+      check(d.systems.store && d.systems.store.language === 0, "the browser's English picks English",
+        JSON.stringify(d.systems.store && d.systems.store.language));
+
+      const first = d.systems.store || {};
+      await press(page, "ArrowDown");
+      await press(page, "Enter");
+      await framesLater(page, 30);
+      await press(page, "Enter");  // the first control of the settings screen
+      await framesLater(page, 10);
+      const changed = (await dump(page)).systems.store || {};
+      const keys = Object.keys(changed).filter((k) => JSON.stringify(changed[k]) !== JSON.stringify(first[k]));
+      check(keys.length > 0, "Return in the settings screen changes a setting", keys.join(", "));
+      await saved(page, 1);
+      await page.reload();
+      await tapToStart(page);
+      await untilFrame(page, 10);
+      const again = (await dump(page)).systems.store || {};
+      check(keys.length > 0 && keys.every((k) => JSON.stringify(again[k]) === JSON.stringify(changed[k])),
+        "the changed setting is there after a reload", keys.map((k) => `${k}=${JSON.stringify(again[k])}`).join(", "));
+
+      await untilFrame(page, kTitleFrame);
+      await press(page, "Enter");
+      await framesLater(page, 60);
+      d = await dump(page);
+      const map = object(d, "Canvas/WorldMapScreen");
+      check(map && map.activeInHierarchy === true, "Return on the title opens the world map");
+      await page.screenshot({ path: path.join(out, "map-page.png") });
+      fs.writeFileSync(path.join(out, "console.txt"), consoleLines.join("\n") + "\n");
+      check(errors.length === 0, "no errors in the page", errors.join(" | "));
+      await context.close();
+    }
+
+    // The play checks run in a phone's window (a smaller picture is also drawn much sooner on
+    // SwiftShader, and these checks wait on frames).
+    const phone = { width: 640, height: 360 };
 
     // 2. Keyboard play in the test street: the hero runs right.
     {
-      const c = await browser.newContext({ viewport: { width: 1280, height: 720 }, locale: "en-US" });
+      const c = await browser.newContext({ viewport: phone, locale: "en-US" });
       const p = await c.newPage();
       await startGame(p, base, "?scene=TestStreet");
-      await untilFrame(p, 50);
-      await press(p, "Escape");  // the opening dialogue
-      await untilFrame(p, 80);
-      await press(p, "Escape");  // its points popup
-      await untilFrame(p, 130);
+      await closeOpening(p, () => press(p, "Escape"));
       const before = objectNamed(await dump(p), "Hero");
       await p.keyboard.down("ArrowRight");
       await framesLater(p, 90);
@@ -199,73 +190,44 @@ async function main() {
       check(before && after && after.position[0] > before.position[0] + 2, "the right arrow runs the hero right",
         before && after ? `x ${before.position[0].toFixed(2)} to ${after.position[0].toFixed(2)}` : "no hero");
       await p.screenshot({ path: path.join(out, "street-page.png") });
-      await measureFrames(p, "street");
       await c.close();
     }
 
     // 3. A touch screen: the controls show, and a thumb held on the joystick runs the hero.
     {
-      const c = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true, isMobile: false,
-        locale: "es-ES" });
+      const c = await browser.newContext({ viewport: phone, hasTouch: true, isMobile: false, locale: "es-ES" });
       const p = await c.newPage();
       await startGame(p, base, "?scene=TestArena");
       await untilFrame(p, 60);
       let td = await dump(p);
       check(td.systems.input && td.systems.input.touchScreen === true, "a touch screen is seen as one");
-      check(td.systems.store && td.systems.store.language === 1, "the browser's Spanish picks Spanish", JSON.stringify(td.systems.store && td.systems.store.language));
+      check(td.systems.store && td.systems.store.language === 1, "the browser's Spanish picks Spanish",
+        JSON.stringify(td.systems.store && td.systems.store.language));
       const cdp = await c.newCDPSession(p);
+      // Places as fractions of the window.
       const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
-        { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 0 }] });
-      // The arena opens with a line of dialogue, and the points popup may follow: a tap on the
-      // attack button (which confirms in menus) closes each.
-      for (let i = 0; i < 2; ++i) {
-        await touch("touchStart", 950, 590);
+        { type, touchPoints: type === "touchEnd" ? [] : [{ x: x * phone.width, y: y * phone.height, id: 0 }] });
+      // A tap on the attack button (which confirms in menus) closes the opening dialogue and popup.
+      await closeOpening(p, async () => {
+        await touch("touchStart", 0.742, 0.819);
         await framesLater(p, 3);
-        await touch("touchEnd", 950, 590);
-        await framesLater(p, 30);
-      }
+        await touch("touchEnd", 0.742, 0.819);
+      });
       td = await dump(p);
       const before = objectNamed(td, "Hero");
-      await touch("touchStart", 200, 540);
+      await touch("touchStart", 0.156, 0.75);
       await framesLater(p, 5);
-      await touch("touchMove", 240, 540);
+      await touch("touchMove", 0.1875, 0.75);
       await framesLater(p, 5);
-      await touch("touchMove", 276, 540);
+      await touch("touchMove", 0.216, 0.75);
       await framesLater(p, 90);
       await p.screenshot({ path: path.join(out, "arena-touch-page.png") });
-      await touch("touchEnd", 276, 540);
+      await touch("touchEnd", 0.216, 0.75);
       await framesLater(p, 5);
       td = await dump(p);
       const after = objectNamed(td, "Hero");
       check(before && after && after.position[0] > before.position[0] + 1, "a thumb on the joystick runs the hero right",
         before && after ? `x ${before.position[0].toFixed(2)} to ${after.position[0].toFixed(2)}` : "no hero");
-      await measureFrames(p, "arena");
-      await c.close();
-    }
-
-    // 4. A setting changed in the settings screen survives a reload.
-    {
-      const c = await browser.newContext({ viewport: { width: 1280, height: 720 }, locale: "en-US" });
-      const p = await c.newPage();
-      await startGame(p, base, "?scene=Menu");
-      await untilFrame(p, 200);
-      const first = (await dump(p)).systems.store || {};
-      await press(p, "ArrowDown");
-      await press(p, "Enter");
-      await framesLater(p, 30);
-      await press(p, "Enter");  // the first control of the settings screen
-      await framesLater(p, 10);
-      const changed = (await dump(p)).systems.store || {};
-      const keys = Object.keys(changed).filter((k) => JSON.stringify(changed[k]) !== JSON.stringify(first[k]));
-      check(keys.length > 0, "Return in the settings screen changes a setting", keys.join(", "));
-      await saved(p, 1);
-      await p.reload();
-      await p.waitForSelector("#start:not(.hidden)", { timeout: 120000 });
-      await p.locator("#start").click();
-      await untilFrame(p, 10);
-      const again = (await dump(p)).systems.store || {};
-      check(keys.length > 0 && keys.every((k) => JSON.stringify(again[k]) === JSON.stringify(changed[k])),
-        "the changed setting is there after a reload", keys.map((k) => `${k}=${JSON.stringify(again[k])}`).join(", "));
       await c.close();
     }
   } finally {
