@@ -4,7 +4,8 @@
 //
 // Arguments (the page passes them from its address's query): --scene NAME, --frame-time SECONDS
 // (a fixed frame time instead of the clock, so that a picture matches a desktop run),
-// --screenshot-frame N (saves frame N as /tmp/screenshot.png and tells the page), --seed N.
+// --screenshot-frame N (saves frame N as /tmp/screenshot.png and tells the page), --seed N,
+// --autopilot 1 (the desktop's bot plays, docs/autopilot.md; the page is told when it is done).
 
 #include <emscripten.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/autopilot.h"
 #include "core/game_types.h"
 #include "engine/backend/sdl/sdl_backend.h"
 #include "engine/backend/sdl/sdl_fonts.h"
@@ -38,6 +40,7 @@ struct Arguments {
   std::optional<float> frameTime;
   long screenshotFrame = -1;
   std::uint64_t seed = 1;
+  bool autopilot = false;
 };
 
 template <class T>
@@ -72,6 +75,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& a) {
         return "--screenshot-frame takes a frame number from 1";
     } else if (name == "--seed") {
       if (!parseNumber(value, a.seed)) return "--seed takes a whole number";
+    } else if (name == "--autopilot") {
+      if (value != "0" && value != "1") return "--autopilot takes 0 or 1";
+      a.autopilot = value == "1";
     } else {
       return "unknown option " + std::string(name);
     }
@@ -84,6 +90,7 @@ struct Game {
   Arguments args;
   std::unique_ptr<engine::Backend> backend;
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<runner::Autopilot> autopilot;
   bool started = false;
   bool touch = false;
   long frame = 0;
@@ -112,6 +119,7 @@ struct Game {
     // Every write to the settings or the scores is copied into the browser's storage.
     engine::setDataWrittenListener([] { browser::saveStorage(); });
     touch = browser::touchDevice();
+    if (args.autopilot) autopilot.emplace(args.seed);
     if (!args.scene.empty()) return runtime->loadSceneNow(args.scene);
     if (runtime->content().buildList().empty()) return "no scene to start: content/build.json lists none";
     return runtime->loadSceneNow(runtime->content().buildList().front());
@@ -123,6 +131,14 @@ struct Game {
     runtime->input().beginFrame();
     if (!backend->poll(runtime->input())) return stop();
     if (touch) runtime->input().touchScreen = true;
+    if (autopilot) {
+      for (const runner::PilotInput& in : autopilot->decide(frame, *runtime)) in.apply(runtime->input());
+      if (autopilot->finished()) {
+        logInfo("autopilot", "{}", autopilot->doing());
+        autopilot.reset();
+        browser::announce("autopilot-finished");
+      }
+    }
     const float clock = backend->frameTime();
     runtime->frame(args.frameTime ? *args.frameTime : clock);
     backend->present();
