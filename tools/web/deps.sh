@@ -15,7 +15,9 @@ export NODE_PATH=/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1
 
 # Each library is rebuilt when the way it is built here, or the compiler, changes: its stamp
 # carries a hash of both.
-compiler=$(emcc --version 2>/dev/null | head -1)
+# sed, not head: head would close the pipe early, and pipefail would take emcc's broken pipe for a
+# failure.
+compiler=$(emcc --version 2>/dev/null | sed -n 1p)
 stamp() { echo "$build/$1.$( (echo "$compiler"; echo "$2") | sha256sum | cut -c1-16).done"; }
 built() { [ -f "$(stamp "$1" "$2")" ]; }
 finish() { rm -f "$build/$1".*.done; touch "$(stamp "$1" "$2")"; echo "web deps: $1 built"; }
@@ -44,7 +46,7 @@ fetch() {
   (cd "$src" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg" >/dev/null 2>&1) || true
   local name=${pkg%/*}
   local orig
-  orig=$(ls "$src/${name}"_*.orig.tar.* 2>/dev/null | grep -v -- '-[a-z0-9]*\.tar\.' | grep -v '\.asc$' | head -1)
+  orig=$(ls "$src/${name}"_*.orig.tar.* 2>/dev/null | grep -v -- '-[a-z0-9]*\.tar\.' | grep -v '\.asc$' | sed -n 1p)
   [ -n "$orig" ] || { echo "web deps: apt-get source $pkg gave no upstream tarball"; exit 1; }
   tar -xf "$orig" -C "$src"
   [ -d "$src/$dir" ] || { echo "web deps: $orig did not unpack to $dir"; exit 1; }
