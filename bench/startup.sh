@@ -20,23 +20,11 @@ game="$build/app/tarvok"
 [ -x "$game" ] || game="$build/tarvok"
 bare="$build/bench/bench_bare_window"
 
-display=""
-for n in $(seq 150 199); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || { echo "no free display for Xvfb" >&2; exit 1; }
 scratch=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
-export DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 XDG_STATE_HOME="$scratch/state"
+BENCH_ON_EXIT='rm -rf "$scratch"'
+. bench/lib.sh
+bench_xvfb_start
+export LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 XDG_STATE_HOME="$scratch/state"
 
 # Wall microseconds of one run of the command; its CPU microseconds go to the file in $CPU_OUT.
 ms() {

@@ -1,6 +1,8 @@
 #include "engine/text/font_engine.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <future>
 #include <map>
@@ -123,6 +125,29 @@ void clearFontCache() {
   c.reported.clear();
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build carries its fonts in its packed data, one file per family (the CJK ones cut
+// down to the characters the game's text uses); any other family falls back to DejaVu Sans.
+bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
+  struct Packed {
+    std::string_view family;
+    const char* file;
+  };
+  static constexpr Packed kPacked[] = {{"DejaVu Sans", "/fonts/DejaVuSans.ttf"},
+                                       {"Noto Sans CJK JP", "/fonts/NotoSansCJK-JP.otf"},
+                                       {"Noto Sans CJK KR", "/fonts/NotoSansCJK-KR.otf"},
+                                       {"Noto Sans CJK SC", "/fonts/NotoSansCJK-SC.otf"}};
+  const Packed* found = &kPacked[0];
+  for (const Packed& p : kPacked) {
+    if (p.family == family) found = &p;
+  }
+  out.path = found->file;
+  out.index = 0;
+  out.family = std::string(found->family);
+  exact = found->family == family;
+  return true;
+}
+#else
 namespace {
 
 // One fontconfig configuration for the run, released with fontconfig's own caches at exit.
@@ -201,6 +226,8 @@ bool findFontFile(std::string_view family, FontFile& out, bool& exact) {
   exact = it->second.exact;
   return true;
 }
+
+#endif
 
 void prepareFontFiles() {
   FontFile file;
