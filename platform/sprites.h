@@ -40,6 +40,16 @@ struct Sprite {
   // Drawing covers only this part; bounds and pivots keep to rect. Known (trimmed) only when the
   // window backend has looked at the image.
   glm::vec4 opaqueRect{0, 0, 0, 0};
+  // The opaque part in pieces (x, y, w, h like rect) that leave out its fully transparent cells:
+  // `solid` pieces hold only fully opaque pixels and keep a pixel away from any other pixel. Solid
+  // pieces are drawn without blending, which a software rasterizer does far faster and which lets
+  // it drop what lies under them. Empty when the sprite is drawn whole (small, or all soft).
+  struct Piece {
+    glm::vec4 rect{0, 0, 0, 0};
+    bool solid = false;
+  };
+  std::vector<Piece> pieces;
+  bool hasSolidPieces = false;
   bool trimmed = false;
   // Drawn size in world units.
   Vec2 size() const { return {rect.z / pixelsPerUnit, rect.w / pixelsPerUnit}; }
@@ -227,32 +237,18 @@ class CoverField : public CoverValue<V> {
       return &value_;
     }
   }
-  decltype(auto) operator*() const
-    requires requires(const V& v) { *v; }
-  {
-    return *value_;
-  }
-  explicit operator bool() const
-    requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>)
-  {
+  decltype(auto) operator*() const requires requires(const V& v) { *v; }
+  { return *value_; }
+  explicit operator bool() const requires(!std::is_same_v<V, bool> && std::is_constructible_v<bool, const V&>) {
     return static_cast<bool>(value_);
   }
   // What a sprite reference offers.
-  auto get() const
-    requires requires(const V& v) { v.get(); }
-  {
-    return value_.get();
-  }
-  decltype(auto) path() const
-    requires requires(const V& v) { v.path(); }
-  {
-    return value_.path();
-  }
-  decltype(auto) shared() const
-    requires requires(const V& v) { v.shared(); }
-  {
-    return value_.shared();
-  }
+  auto get() const requires requires(const V& v) { v.get(); }
+  { return value_.get(); }
+  decltype(auto) path() const requires requires(const V& v) { v.path(); }
+  { return value_.path(); }
+  decltype(auto) shared() const requires requires(const V& v) { v.shared(); }
+  { return value_.shared(); }
   friend bool operator==(const CoverField& a, const V& b) { return a.value_ == b; }
 
  private:

@@ -1,13 +1,14 @@
 #include "engine/render/atlas.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/read_file.h"
 #include "engine/host/worker.h"
-#include "platform/parse.h"
 #include "engine/render/textures.h"
+#include "platform/parse.h"
 
 namespace tarvok::engine {
 
@@ -157,15 +158,19 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
   if (const auto& find = opaqueBoundsFinder()) {
     // On a worker: it writes only the sprites' opaque parts, which nothing reads before
     // finishAtlasReads (the sprite table itself is complete and no longer changes).
-    std::vector<glm::vec4> rects;
-    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(sprite.rect);
+    std::vector<SpriteCoverage> rects;
+    for (const auto& [key, sprite] : atlas->sprites) rects.push_back(SpriteCoverage{sprite.rect, {}, {}});
     pendingReads().push_back(onWorker([find, atlas, rects = std::move(rects)]() mutable {
       std::function<void()> onMainLoop;
       if (find(atlas->image, rects, onMainLoop) && rects.size() == atlas->sprites.size()) {
         std::size_t i = 0;
         for (auto& [key, sprite] : atlas->sprites) {
-          sprite.opaqueRect = rects[i++];
+          sprite.opaqueRect = rects[i].opaque;
+          sprite.pieces = std::move(rects[i].pieces);
+          sprite.hasSolidPieces =
+              std::any_of(sprite.pieces.begin(), sprite.pieces.end(), [](const Sprite::Piece& p) { return p.solid; });
           sprite.trimmed = true;
+          ++i;
         }
       }
       return onMainLoop;
@@ -188,6 +193,83 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
     }
   }
   return shared;
+}
+
+void measureCoverage(const std::uint8_t* pixels, int width, int height, int pitch, SpriteCoverage& c) {
+  const glm::vec4 r = c.rect;
+  const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+  const int x1 = std::min(width, int(r.x + r.z)), y1 = std::min(height, int(r.y + r.w));
+  auto alpha = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(pitch) + std::size_t(x) * 4 + 3]; };
+  int minX = x1, minY = y1, maxX = x0 - 1, maxY = y0 - 1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (alpha(x, y) == 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  c.opaque = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
+  c.pieces.clear();
+  if (maxX < minX) return;
+  const int ox0 = minX, oy0 = minY, ox1 = maxX + 1, oy1 = maxY + 1;
+  if (ox1 - ox0 < 2 * kPieceCell || oy1 - oy0 < 2 * kPieceCell) return;  // small: drawn whole
+  // Each cell's kind: 0 transparent, 1 soft, 2 solid, judged with a pixel around it (within the
+  // sprite) so that a lookup rounded across the cell's edge still finds the same.
+  const int cols = (ox1 - ox0 + kPieceCell - 1) / kPieceCell, rows = (oy1 - oy0 + kPieceCell - 1) / kPieceCell;
+  std::vector<std::uint8_t> kind(std::size_t(cols) * std::size_t(rows));
+  bool anySolid = false, anyClear = false;
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
+      const int cx0 = std::max(x0, ox0 + col * kPieceCell - 1), cy0 = std::max(y0, oy0 + row * kPieceCell - 1);
+      const int cx1 = std::min(x1, std::min(ox1, ox0 + (col + 1) * kPieceCell) + 1);
+      const int cy1 = std::min(y1, std::min(oy1, oy0 + (row + 1) * kPieceCell) + 1);
+      bool allSolid = true, allClear = true;
+      for (int y = cy0; y < cy1 && (allSolid || allClear); ++y)
+        for (int x = cx0; x < cx1; ++x) {
+          const std::uint8_t a = alpha(x, y);
+          allSolid = allSolid && a == 255;
+          allClear = allClear && a == 0;
+        }
+      const std::uint8_t k = allSolid ? 2 : allClear ? 0 : 1;
+      kind[std::size_t(row) * std::size_t(cols) + std::size_t(col)] = k;
+      anySolid = anySolid || k == 2;
+      anyClear = anyClear || k == 0;
+    }
+  if (!anySolid && !anyClear) return;  // one soft piece is the opaque part itself
+  // Runs of alike cells in each row; a run just like one of the row above lengthens it.
+  struct Open {
+    int col0, col1, row0, row1;
+    std::uint8_t kind;
+  };
+  std::vector<Open> open, next;
+  auto close = [&](const Open& o) {
+    const int px0 = ox0 + o.col0 * kPieceCell, py0 = oy0 + o.row0 * kPieceCell;
+    const int px1 = std::min(ox1, ox0 + o.col1 * kPieceCell), py1 = std::min(oy1, oy0 + o.row1 * kPieceCell);
+    c.pieces.push_back({glm::vec4(px0, py0, px1 - px0, py1 - py0), o.kind == 2});
+  };
+  for (int row = 0; row < rows; ++row) {
+    next.clear();
+    for (int col = 0; col < cols;) {
+      const std::uint8_t k = kind[std::size_t(row) * std::size_t(cols) + std::size_t(col)];
+      int end = col + 1;
+      while (end < cols && kind[std::size_t(row) * std::size_t(cols) + std::size_t(end)] == k) ++end;
+      if (k != 0) {
+        auto above = std::find_if(open.begin(), open.end(),
+                                  [&](const Open& o) { return o.col0 == col && o.col1 == end && o.kind == k; });
+        if (above != open.end()) {
+          next.push_back({col, end, above->row0, row + 1, k});
+          open.erase(above);
+        } else {
+          next.push_back({col, end, row, row + 1, k});
+        }
+      }
+      col = end;
+    }
+    for (const Open& o : open) close(o);
+    open.swap(next);
+  }
+  for (const Open& o : open) close(o);
 }
 
 void setOpaqueBoundsFinder(OpaqueBoundsFinder finder) {

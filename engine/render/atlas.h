@@ -3,12 +3,14 @@
 // rectangle, pivot and borders and the atlas's clips; only the PNG's size is read here, the
 // pixels are decoded by the drawing device.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sprites.h"
 
@@ -29,11 +31,25 @@ struct Atlas {
 // Width and height from a PNG's header; throws ContentError when the file is not a PNG.
 Vec2 pngSize(const std::filesystem::path& file);
 
-// Finds the opaque part of each rectangle of an image (the window backend can read pixels, the
-// headless side cannot). Returns false when the image cannot be read; rects are x, y, w, h.
-// It runs on a worker thread, one per atlas, while loading goes on; what it leaves in
-// `onMainLoop` runs on the main loop afterwards (handing the decoded pixels to the device).
-using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<glm::vec4>& rects,
+// What the pixels of one sprite's rectangle cover (x, y, w, h in image pixels, like Sprite::rect):
+// `opaque` holds every pixel that is not fully transparent; `pieces` cover it in cells of
+// kPieceCell pixels, fully transparent cells left out, runs of alike cells merged (see
+// Sprite::pieces). A cell is solid or transparent only when the pixels a pixel around it are too.
+struct SpriteCoverage {
+  glm::vec4 rect{0, 0, 0, 0};
+  glm::vec4 opaque{0, 0, 0, 0};
+  std::vector<Sprite::Piece> pieces;
+};
+constexpr int kPieceCell = 16;
+// Works out `opaque` and `pieces` of c.rect from RGBA8 pixels (rows from the top, `pitch` bytes
+// apart).
+void measureCoverage(const std::uint8_t* rgba, int width, int height, int pitch, SpriteCoverage& c);
+
+// Finds the coverage of each rectangle of an image (the window backend can read pixels, the
+// headless side cannot). Returns false when the image cannot be read. It runs on a worker thread,
+// one per atlas, while loading goes on; what it leaves in `onMainLoop` runs on the main loop
+// afterwards (handing the decoded pixels to the device).
+using OpaqueBoundsFinder = std::function<bool(const std::filesystem::path& image, std::vector<SpriteCoverage>& rects,
                                               std::function<void()>& onMainLoop)>;
 void setOpaqueBoundsFinder(OpaqueBoundsFinder finder);
 // Waits for the atlas images still being read and completes them (their sprites' opaque parts,

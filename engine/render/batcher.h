@@ -25,6 +25,8 @@ class Batcher {
   // Starts an item; its quads follow with quad(). Returns the index of the item.
   void beginItem(int sortingLayer, int order, float depth, const BatchKey& key, int materialSnapshot);
   void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
+  // Counts one picture drawn (a sprite, a tile, a glyph), however many quads it takes.
+  void countImage() { ++images_; }
   // Sorts and appends the runs to the pass and the vertices to the list.
   void finish(DrawList& out, DrawPass& pass);
   std::size_t itemCount() const { return items_.size(); }
@@ -43,11 +45,15 @@ class Batcher {
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
   std::vector<std::uint32_t> sorted_;
+  std::uint32_t images_ = 0;
 };
 
 // The quads of a sprite drawn with a world matrix. Simple mode: one quad of the sprite's size
 // around its pivot, mirrored by the flips. Tiled mode: the sprite repeated across `size` (world
 // units, anchored at the pivot), the last row and column cut to fit.
+// Which part of a sprite to draw: all it shows, only its solid pieces (Sprite::pieces, drawn
+// without blending), or all but those.
+enum class SpritePart : std::uint8_t { All, Solid, Rest };
 struct SpriteQuadParams {
   const Sprite* sprite = nullptr;
   glm::mat4 world{1};
@@ -56,6 +62,9 @@ struct SpriteQuadParams {
   bool flipY = false;
   SpriteDrawMode mode = SpriteDrawMode::Simple;
   Vec2 size{1, 1};
+  SpritePart part = SpritePart::All;
+  // When set, the cells (tiles) of the sprite that lie wholly outside this world box are left out.
+  const Bounds2* cull = nullptr;
 };
 void appendSpriteQuads(Batcher& batcher, const SpriteQuadParams& p);
 // The local rectangle a sprite covers (before flips), for bounds.

@@ -12,8 +12,8 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer_index.h"
 #include "platform/image_effect.h"
-#include "platform/ui.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace tarvok {
 

@@ -25,7 +25,8 @@ inline std::uint32_t packColor(Color c) {
 
 // How a run uses the mask (stencil) buffer.
 enum class MaskMode : std::uint8_t { None, Inside, Outside, Write };
-enum class BlendMode : std::uint8_t { Alpha, Additive };
+// Opaque: drawn without blending, for pixels that are all fully opaque (the same picture, less work).
+enum class BlendMode : std::uint8_t { Alpha, Additive, Opaque };
 
 // The values a material had when the frame was built.
 struct MaterialSnapshot {
@@ -57,6 +58,7 @@ struct DrawList {
   Color clearColor{0, 0, 0, 1};
   int imageEffect = -1;  // material of the full-screen pass, or -1 when it is off
   bool usesMask = false;
+  std::uint32_t images = 0;  // pictures drawn (sprites, tiles, glyphs), each once however it is split
 
   void clear() {
     vertices.clear();
@@ -66,6 +68,7 @@ struct DrawList {
     overlay.runs.clear();
     imageEffect = -1;
     usesMask = false;
+    images = 0;
   }
   std::size_t drawCalls() const {
     return world.runs.size() + ui.runs.size() + overlay.runs.size() + (imageEffect >= 0 ? 1 : 0);

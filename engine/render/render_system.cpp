@@ -53,6 +53,7 @@ Vec2& RenderAccess::pictureSize() {
 void UiDraw::quad(int texture, const Material* material, const Vec2 (&c)[4], const Vec2 (&uv)[4], Color color,
                   int order, MaskMode mask) {
   batcher_.beginItem(0, order, 0, BatchKey{texture, material, mask, BlendMode::Alpha}, materialIndex_(material));
+  batcher_.countImage();
   const std::uint32_t rgba = packColor(color);
   batcher_.quad({c[0].x, c[0].y, uv[0].x, uv[0].y, rgba}, {c[1].x, c[1].y, uv[1].x, uv[1].y, rgba},
                 {c[2].x, c[2].y, uv[2].x, uv[2].y, rgba}, {c[3].x, c[3].y, uv[3].x, uv[3].y, rgba});
@@ -134,6 +135,7 @@ class LineBatch final : public DebugDraw {
   }
   void box(std::array<Vec2, 4> c, Color color) {
     batcher_.beginItem(0, 0, 0, BatchKey{kWhiteTexture, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+    batcher_.countImage();
     const std::uint32_t rgba = packColor(color);
     batcher_.quad({c[0].x, c[0].y, 0.5f, 0.5f, rgba}, {c[1].x, c[1].y, 0.5f, 0.5f, rgba},
                   {c[2].x, c[2].y, 0.5f, 0.5f, rgba}, {c[3].x, c[3].y, 0.5f, 0.5f, rgba});
@@ -314,9 +316,6 @@ void RenderSystem::buildDrawList(DrawList& out) {
                                                                                                 : MaskMode::None;
         const Material* m = s->drawnMaterial();
         const bool plain = !m || (m->shader() == "sprite" && m->color() == Color{} && m->floats().empty());
-        batcher_.beginItem(layer, s->sortingOrder, world[3][2],
-                           BatchKey{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha},
-                           plain ? 0 : materialIndex(out, m));
         SpriteQuadParams p;
         p.sprite = s->sprite.get();
         p.world = world;
@@ -325,6 +324,21 @@ void RenderSystem::buildDrawList(DrawList& out) {
         p.flipY = s->flipY;
         p.mode = s->drawMode;
         p.size = s->size;
+        p.cull = &near;
+        const BatchKey key{s->sprite->texture, plain ? nullptr : m, mask, BlendMode::Alpha};
+        const int material = plain ? 0 : materialIndex(out, m);
+        // The sprite's solid pieces without blending (where nothing makes it see-through), then the
+        // rest blended; both in the sprite's place in the drawing order.
+        if (plain && mask == MaskMode::None && packColor(s->color) >> 24 == 255 && p.sprite->trimmed &&
+            p.sprite->hasSolidPieces) {
+          BatchKey solid = key;
+          solid.blend = BlendMode::Opaque;
+          batcher_.beginItem(layer, s->sortingOrder, world[3][2], solid, material);
+          p.part = SpritePart::Solid;
+          appendSpriteQuads(batcher_, p);
+          p.part = SpritePart::Rest;
+        }
+        batcher_.beginItem(layer, s->sortingOrder, world[3][2], key, material);
         appendSpriteQuads(batcher_, p);
       } else if (auto* mk = RenderAccess::asMask(r)) {
         if (!mk->sprite) continue;

@@ -206,20 +206,25 @@ GLuint GlDevice::texture(int id) {
   return t.id.get();
 }
 
-bool GlDevice::ensureTarget(Target& t, int width, int height) {
-  if (t.fbo && t.width == width && t.height == height) return true;
+bool GlDevice::ensureTarget(Target& t, int width, int height, bool stencil) {
+  if (t.fbo && t.width == width && t.height == height && t.stencil == stencil) return true;
   t = Target{};
-  GLuint fbo = 0, rb = 0;
+  GLuint fbo = 0;
   t.color = makeTexture(width, height, nullptr, true);
-  glGenRenderbuffers(1, &rb);
-  t.depthStencil = GlName(rb, deleteRenderbuffer);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   glGenFramebuffers(1, &fbo);
   t.fbo = GlName(fbo, deleteFramebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color.get(), 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+  // Only a picture with masks gets a stencil buffer: without one the software rasterizer drops
+  // what an opaque sprite covers and draws plain rectangles on its fast path.
+  if (stencil) {
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    t.depthStencil = GlName(rb, deleteRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+  }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     logError("render", "cannot make an offscreen picture of {}x{}", width, height);
     t = Target{};
@@ -227,6 +232,7 @@ bool GlDevice::ensureTarget(Target& t, int width, int height) {
   }
   t.width = width;
   t.height = height;
+  t.stencil = stencil;
   return true;
 }
 
@@ -239,17 +245,35 @@ void GlDevice::applyMaterial(Program& p, const MaterialSnapshot& m) {
   }
 }
 
+namespace {
+
+// Whether every vertex of a run is white: its colour is the texture's times the material's.
+bool untinted(const DrawList& list, const DrawRun& run) {
+  const std::size_t end = std::min<std::size_t>(list.vertices.size(), std::size_t(run.firstQuad + run.quadCount) * 4);
+  for (std::size_t i = std::size_t(run.firstQuad) * 4; i < end; ++i)
+    if (list.vertices[i].rgba != 0xffffffffu) return false;
+  return true;
+}
+
+}  // namespace
+
 void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
+  Program* const sprite = program("sprite");
   Program* current = nullptr;
   int currentMaterial = -1;
   MaskMode mask = MaskMode::None;
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  BlendMode blend = BlendMode::Alpha;
   for (const DrawRun& run : pass.runs) {
     const MaterialSnapshot& m =
         list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
     Program* p = program(m.shader);
     if (p->fullScreen) p = program("sprite");  // a full-screen shader on a sprite draws it plain
+    if (p == sprite && untinted(list, run))
+      if (Program* u = builtIn("sprite/untinted"); u && u->ok) p = u;
     if (p != current) {
       glUseProgram(p->id.get());
       if (p->viewProjection >= 0) glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &pass.viewProjection[0][0]);
@@ -278,10 +302,18 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
       }
     }
-    if (run.blend == BlendMode::Additive) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    } else {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (run.blend != blend) {
+      if (run.blend == BlendMode::Opaque) {
+        glDisable(GL_BLEND);
+      } else {
+        if (blend == BlendMode::Opaque) glEnable(GL_BLEND);
+        if (run.blend == BlendMode::Additive) {
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        } else {
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+      }
+      blend = run.blend;
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(run.texture));
@@ -291,6 +323,7 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
   }
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_BLEND);
 }
 
 void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, int width, int height,
@@ -320,7 +353,11 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
 
-  const bool effect = list.imageEffect >= 0 && ensureTarget(effect_, width, height);
+  // The window has no stencil buffer: a picture with masks is drawn offscreen and copied, as is
+  // one that goes through the full-screen pass. An offscreen target of our own has one when the
+  // picture needs it.
+  const bool viaOffscreen = list.imageEffect >= 0 || (list.usesMask && framebuffer == 0);
+  const bool effect = viaOffscreen && ensureTarget(effect_, width, height, list.usesMask);
   // The bars beside a letterboxed picture; nothing to do when the picture fills the window.
   if (clearOutside && (x != 0 || y != 0 || width != drawableWidth_ || height != drawableHeight_)) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -345,7 +382,9 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
-    const MaterialSnapshot& m = list.materials[static_cast<std::size_t>(list.imageEffect)];
+    static const MaterialSnapshot copy{"copy", {1, 1, 1, 1}, {}};
+    const MaterialSnapshot& m =
+        list.imageEffect >= 0 ? list.materials[static_cast<std::size_t>(list.imageEffect)] : copy;
     Program* p = builtIn(m.shader);
     if (!p || !p->ok || !p->fullScreen) p = builtIn("copy");
     glDisable(GL_BLEND);
@@ -370,7 +409,7 @@ void GlDevice::render(const DrawList& list) {
 
 bool GlDevice::readPicture(const DrawList& list, std::vector<std::uint8_t>& rgba, int& width, int& height) {
   const Letterbox b = letterbox(drawableWidth_, drawableHeight_);
-  if (!ensureTarget(capture_, b.width, b.height)) return false;
+  if (!ensureTarget(capture_, b.width, b.height, list.usesMask)) return false;
   drawTo(list, capture_.fbo.get(), 0, 0, b.width, b.height, false);
   glBindFramebuffer(GL_FRAMEBUFFER, capture_.fbo.get());
   width = b.width;

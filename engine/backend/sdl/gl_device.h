@@ -93,13 +93,14 @@ class GlDevice final : public RenderDevice {
   struct Target {
     GlName fbo, color, depthStencil;
     int width = 0, height = 0;
+    bool stencil = false;
   };
 
   // A built-in program, compiled on first use; null for a name that is not built in.
   Program* builtIn(std::string_view shader);
   Program* program(std::string_view shader);
   GLuint texture(int id);
-  bool ensureTarget(Target& t, int width, int height);
+  bool ensureTarget(Target& t, int width, int height, bool stencil);
   void drawTo(const DrawList& list, GLuint framebuffer, int x, int y, int width, int height, bool clearOutside);
   void drawPass(const DrawList& list, const DrawPass& pass);
   void applyMaterial(Program& p, const MaterialSnapshot& m);

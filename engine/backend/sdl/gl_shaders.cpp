@@ -29,6 +29,18 @@ void main() {
 }
 )";
 
+// The same for runs whose vertices are all white: with nothing interpolated into the colour, the
+// software rasterizer draws plain rectangles through its fast path.
+constexpr std::string_view kUntintedFragment = R"(
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+  o_color = texture(_MainTex, v_uv) * _Color;
+}
+)";
+
 // "_FlashAmount" 0 leaves the sprite as it is, 1 turns every visible pixel white.
 constexpr std::string_view kFlashFragment = R"(
 uniform sampler2D _MainTex;
@@ -99,6 +111,7 @@ constexpr std::string_view kCopy = TARVOK_TINT("  return c;");
 const std::vector<ShaderSource>& builtInShaders() {
   static const std::vector<ShaderSource> shaders = {
       {"sprite", kSpriteVertex, kSpriteFragment, false},
+      {"sprite/untinted", kSpriteVertex, kUntintedFragment, false},
       {"flash", kSpriteVertex, kFlashFragment, false},
       {"mask", kSpriteVertex, kMaskFragment, false},
       {"tint/dialog", kFullScreenVertex, kTintDialog, true},

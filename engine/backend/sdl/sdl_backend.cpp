@@ -30,32 +30,15 @@ std::vector<SdlEventHandler>& eventHandlers() {
   return handlers;
 }
 
-// The opaque part of each rectangle: the bounding box of its pixels with any alpha (on a worker
-// thread). The decoded image goes to the device afterwards, which makes the texture from it:
-// each image is decoded once.
-bool findOpaqueBounds(const std::filesystem::path& image, std::vector<glm::vec4>& rects, GlDevice* device,
+// What the pixels of each rectangle cover (engine/render/atlas.h), on a worker thread. The decoded
+// image goes to the device afterwards, which makes the texture from it: each image is decoded once.
+bool findOpaqueBounds(const std::filesystem::path& image, std::vector<SpriteCoverage>& rects, GlDevice* device,
                       std::function<void()>& onMainLoop) {
   SDL_Surface* loaded = IMG_Load(image.string().c_str());
   SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
   if (!s) return false;
-  const auto* pixels = static_cast<const std::uint8_t*>(s->pixels);
-  for (glm::vec4& r : rects) {
-    const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
-    const int x1 = std::min(s->w, int(r.x + r.z)), y1 = std::min(s->h, int(r.y + r.w));
-    int minX = x1, minY = y1, maxX = x0 - 1, maxY = y0 - 1;
-    for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* row = pixels + y * s->pitch;
-      for (int x = x0; x < x1; ++x) {
-        if (row[x * 4 + 3] == 0) continue;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-      }
-    }
-    r = maxX < minX ? glm::vec4(r.x, r.y, 0, 0) : glm::vec4(minX, minY, maxX - minX + 1, maxY - minY + 1);
-  }
+  for (SpriteCoverage& r : rects) measureCoverage(static_cast<const std::uint8_t*>(s->pixels), s->w, s->h, s->pitch, r);
   if (device) {
     onMainLoop = [device, image, s] { device->adoptDecoded(image, s); };
   } else {
@@ -202,7 +185,7 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
     break;
   }
   if (!device_) return false;
-  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<glm::vec4>& rects,
+  setOpaqueBoundsFinder([device = device_.get()](const std::filesystem::path& image, std::vector<SpriteCoverage>& rects,
                                                  std::function<void()>& onMainLoop) {
     return findOpaqueBounds(image, rects, device, onMainLoop);
   });
@@ -236,7 +219,7 @@ bool SdlBackend::tryContext(bool es, Uint32 flags, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);  // masks draw into an offscreen picture (GlDevice)
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  std::max(1, options_.width), std::max(1, options_.height), flags));

@@ -1,7 +1,9 @@
-// Turning sprites into runs: sorting, run breaks, masks, and the quads of flipped and tiled sprites.
+// Turning sprites into runs: sorting, run breaks, masks, the quads of flipped and tiled sprites,
+// and the solid parts of sprites drawn without blending.
 
 #include <gtest/gtest.h>
 
+#include "engine/render/atlas.h"
 #include "engine/render/batcher.h"
 #include "engine/render/render_system.h"
 
@@ -183,6 +185,162 @@ TEST(Batching, NineSliceKeepsBordersAndStretchesTheMiddle) {
   for (std::size_t q = 0; q < out.vertices.size() / 4; ++q) EXPECT_LE(out.vertices[q * 4].x, out.vertices[q * 4 + 2].x);
   EXPECT_FLOAT_EQ(out.vertices.front().x, 0);
   EXPECT_FLOAT_EQ(out.vertices.back().y, 4);
+}
+
+// An RGBA image of the given alpha rows (one character per pixel: '.' 0, '+' 128, '#' 255).
+struct AlphaImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  explicit AlphaImage(const std::vector<std::string>& rows) : width(int(rows[0].size())), height(int(rows.size())) {
+    for (const std::string& row : rows)
+      for (char c : row) pixels.insert(pixels.end(), {9, 9, 9, std::uint8_t(c == '#' ? 255 : c == '+' ? 128 : 0)});
+  }
+  SpriteCoverage measure() const {
+    SpriteCoverage c{glm::vec4(0, 0, width, height), {}, {}};
+    measureCoverage(pixels.data(), width, height, width * 4, c);
+    return c;
+  }
+};
+
+// Rows of `width` pixels: each band is a count of rows and the row's pattern, repeated across.
+std::vector<std::string> rowsOf(int width, const std::vector<std::pair<int, std::string>>& bands) {
+  std::vector<std::string> rows;
+  for (const auto& [count, pattern] : bands) {
+    std::string row;
+    while (int(row.size()) < width) row += pattern;
+    rows.insert(rows.end(), std::size_t(count), row.substr(0, std::size_t(width)));
+  }
+  return rows;
+}
+
+TEST(SolidParts, PiecesLeaveOutClearCellsAndKeepSolidOnesAPixelFromTheRest) {
+  using P = Sprite::Piece;
+  const std::string gap = std::string(32, '#') + std::string(64, '.') + std::string(32, '#');
+  struct Case {
+    const char* what;
+    int width;
+    std::vector<std::pair<int, std::string>> bands;  // top to bottom
+    glm::vec4 opaque;
+    std::vector<P> pieces;
+  };
+  const Case cases[] = {
+      {"fully opaque: one solid piece", 64, {{64, "#"}}, {0, 0, 64, 64}, {P{{0, 0, 64, 64}, true}}},
+      {"a skyline: clear sky, a soft row, then solid below a cell's margin",
+       64,
+       {{20, "."}, {1, "+"}, {43, "#"}},
+       {0, 20, 64, 44},
+       {P{{0, 20, 64, 16}, false}, P{{0, 36, 64, 28}, true}}},
+      {"a clear gap between two walls is left out, its edges drawn blended",
+       128,
+       {{32, gap}},
+       {0, 0, 128, 32},
+       {P{{0, 0, 16, 32}, true}, P{{16, 0, 32, 32}, false}, P{{80, 0, 32, 32}, false}, P{{112, 0, 16, 32}, true}}},
+      {"all soft: drawn whole", 64, {{64, "+"}}, {0, 0, 64, 64}, {}},
+      {"too small for pieces", 24, {{24, "#"}}, {0, 0, 24, 24}, {}},
+      {"nothing to see", 64, {{64, "."}}, {0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    const SpriteCoverage got = AlphaImage(rowsOf(c.width, c.bands)).measure();
+    EXPECT_EQ(got.opaque.z > 0, c.opaque.z > 0) << c.what;
+    if (c.opaque.z > 0) {
+      EXPECT_EQ(got.opaque, c.opaque) << c.what;
+    }
+    ASSERT_EQ(got.pieces.size(), c.pieces.size()) << c.what;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(got.pieces[i].rect, c.pieces[i].rect) << c.what << ", piece " << i;
+      EXPECT_EQ(got.pieces[i].solid, c.pieces[i].solid) << c.what << ", piece " << i;
+    }
+  }
+}
+
+// The pixel area a list of quads covers (each quad from its bottom-left and top-right corners).
+float areaOf(const std::vector<Corner>& q) {
+  float area = 0;
+  for (std::size_t i = 0; i + 3 < q.size(); i += 4) area += std::fabs((q[i + 2].x - q[i].x) * (q[i + 2].y - q[i].y));
+  return area;
+}
+
+TEST(SolidParts, SolidAndRestTogetherDrawExactlyWhatTheWholeSpriteDraws) {
+  // 32x32 pixels, two units: the top 8 rows soft, the rest solid.
+  Sprite s = square(1, 32);
+  s.textureSize = {64, 64};
+  s.trimmed = true;
+  s.opaqueRect = {0, 0, 32, 32};
+  s.pieces = {{{0, 0, 32, 9}, false}, {{0, 9, 32, 23}, true}};
+  s.hasSolidPieces = true;
+  for (SpriteDrawMode mode : {SpriteDrawMode::Simple, SpriteDrawMode::Tiled}) {
+    SpriteQuadParams p;
+    p.sprite = &s;
+    p.mode = mode;
+    p.size = {5, 1.5f};  // tiled: two and a half tiles across, the top row cut off
+    p.part = SpritePart::All;
+    const auto all = quadsOf(p);
+    p.part = SpritePart::Solid;
+    const auto solid = quadsOf(p);
+    p.part = SpritePart::Rest;
+    const auto rest = quadsOf(p);
+    ASSERT_FALSE(solid.empty());
+    EXPECT_NEAR(areaOf(solid) + areaOf(rest), areaOf(all), 1e-4f);
+    // The solid quads read only solid texels, and join the rest on the same edges.
+    for (const Corner& c : solid) {
+      EXPECT_GE(c.v * 64, 9 - 1e-3f);
+      EXPECT_LE(c.v * 64, 32 + 1e-3f);
+    }
+    for (std::size_t i = 0; i < solid.size(); i += 4) {
+      bool joined = false;
+      for (std::size_t j = 0; j < rest.size(); j += 4) joined = joined || rest[j].y == solid[i + 3].y;
+      if (mode == SpriteDrawMode::Simple) {
+        EXPECT_TRUE(joined) << "the soft band sits right on the solid part";
+      }
+    }
+  }
+  // Without pieces there is nothing to draw unblended, and the rest is the whole sprite.
+  s.pieces.clear();
+  s.hasSolidPieces = false;
+  SpriteQuadParams p;
+  p.sprite = &s;
+  p.part = SpritePart::Solid;
+  EXPECT_TRUE(quadsOf(p).empty());
+  p.part = SpritePart::Rest;
+  EXPECT_EQ(quadsOf(p).size(), 4u);
+}
+
+TEST(SolidParts, TilesOutOfSightAreLeftOut) {
+  Sprite s = square(1, 16);  // one unit
+  SpriteQuadParams p;
+  p.sprite = &s;
+  p.mode = SpriteDrawMode::Tiled;
+  p.size = {10, 1};  // from -5 to 5
+  const Bounds2 view{{-5, -1}, {-3.5f, 1}};
+  p.cull = &view;
+  const auto q = quadsOf(p);
+  ASSERT_EQ(q.size(), 8u);  // the two tiles the view touches
+  EXPECT_FLOAT_EQ(q[0].x, -5);
+  EXPECT_FLOAT_EQ(q[4 + 2].x, -3);
+}
+
+TEST(SolidParts, ASplitSpriteCountsAsOnePicture) {
+  Sprite s = square(1, 32);
+  s.trimmed = true;
+  s.opaqueRect = {0, 0, 32, 32};
+  s.pieces = {{{0, 0, 32, 9}, false}, {{0, 9, 32, 23}, true}};
+  s.hasSolidPieces = true;
+  Batcher b;
+  DrawList out;
+  b.begin();
+  SpriteQuadParams p;
+  p.sprite = &s;
+  b.beginItem(0, 0, 0, BatchKey{1, nullptr, MaskMode::None, BlendMode::Opaque}, 0);
+  p.part = SpritePart::Solid;
+  appendSpriteQuads(b, p);
+  b.beginItem(0, 0, 0, BatchKey{1, nullptr, MaskMode::None, BlendMode::Alpha}, 0);
+  p.part = SpritePart::Rest;
+  appendSpriteQuads(b, p);
+  b.finish(out, out.world);
+  EXPECT_EQ(out.images, 1u);
+  ASSERT_EQ(out.world.runs.size(), 2u);  // drawn unblended first, then the soft band over it
+  EXPECT_EQ(out.world.runs[0].blend, BlendMode::Opaque);
+  EXPECT_EQ(out.world.runs[1].blend, BlendMode::Alpha);
 }
 
 }  // namespace
