@@ -38,7 +38,11 @@ struct PilotInput {
 
 class Autopilot {
  public:
-  explicit Autopilot(std::uint64_t seed);
+  // How it plays a level. Fight: everything it meets (enemies, drones, boxes and their prizes,
+  // glass and what lies under it, citizens on its way). Run: straight to the end, past everything
+  // but the boss and what stands in his arena.
+  enum class Style { Fight, Run };
+  explicit Autopilot(std::uint64_t seed, Style style = Style::Fight);
 
   // This frame's input, worked out before the frame runs. The events carry `frame`.
   std::vector<PilotInput> decide(long frame, engine::Runtime& runtime);
@@ -59,6 +63,7 @@ class Autopilot {
   void releaseTaps(long frame, std::vector<PilotInput>& out);
 
   std::mt19937_64 rng_;
+  Style style_;
   Stage stage_ = Stage::FrontEnd;
   bool startedInFrontEnd_ = false;
   bool firstFrame_ = true;
@@ -79,7 +84,10 @@ class Autopilot {
   float lastX_ = 0;               // where he stood a frame ago
   const void* target_ = nullptr;  // the enemy ahead it shoots at, and since when
   long targetSince_ = 0;
-  bool armed_ = false;      // he has picked up a gun
+  bool armed_ = false;           // he has picked up a gun
+  bool gapJump_ = false;         // in the air over a gap: he comes down on the first floor below
+  const void* drone_ = nullptr;  // the drone it aims at, and where it was a frame ago
+  float droneLastX_ = 0;
   std::vector<Vec3> guns_;  // where gun pickups lay at the last look
   // What is held now, so that only changes become events.
   std::vector<std::pair<std::string, float>> axes_;
