@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
+#include "player/bullet.h"
 #include "player/player_controller.h"
 #include "props/box.h"
 #include "props/glass_ceiling.h"
@@ -36,7 +37,9 @@ constexpr long kMapWait = 90;       // frames on the world map before the run en
 constexpr float kChest = 0.45f;     // the height of the bot's look for enemies, above the feet
 constexpr float kPunchReach = 0.75f;
 constexpr float kShotRange = 6.5f;
-constexpr float kStandOff = 4.5f;        // armed, he walks up to this distance and shoots
+constexpr float kStandOff = 4.5f;
+constexpr float kBossStandOff =
+    5.6f;  // beyond the longest chain (its hook 4.95 from him)        // armed, he walks up to this distance and shoots
 constexpr long kShootingPatience = 150;  // frames of shooting at one enemy before walking up to it
 constexpr float kBehind = 2.2f;          // an enemy this close behind is turned to
 constexpr long kStuckFrames = 45;        // no progress for this long: jump
@@ -243,9 +246,10 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     return hit;
   };
   // The boss's fight: he is up in the picture and fighting. A runner fights him and what is with him.
-  bool bossFight = false;
+  const Boss* boss = nullptr;
   for (Boss* b : findAllComponents<Boss>())
-    if (b->active && !b->die && inView(b->transform().position())) bossFight = true;
+    if (b->active && !b->die && inView(b->transform().position())) boss = b;
+  const bool bossFight = boss != nullptr;
   // A runner fights nothing but the boss and what is with him in his arena: he goes over the rest.
   const bool engage = fights || bossFight;
   const Vec2 chest{p.x, p.y + kChest};
@@ -296,7 +300,23 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   const RaycastHit backFar = engage && armed_ ? seen(raycast(chest, {-1, 0}, kStandOff, enemyMask)) : RaycastHit{};
   const bool shootBack =
       backFar && (!ahead || backFar.distance < ahead.distance) && p.x - backFar.distance > view.min.x;
-  if (armed_ && (shootBack || (ahead && !enemyInReach))) {
+  if (armed_ && boss && !shootBack && !enemyInReach) {
+    // The boss: shot from beyond his chain's reach, on the side of him where the hero is.
+    const float bx = boss->transform().position().x;
+    const float side = p.x >= bx ? 1.f : -1.f;
+    const float want = std::clamp(bx + side * kBossStandOff, view.min.x + 0.6f, view.max.x - 0.6f);
+    const bool faceRight = bx > p.x;
+    if (std::fabs(p.x - want) > 0.25f) {
+      move = want > p.x ? 1 : -1;
+    } else {
+      move = faceRight == facingRight ? 0 : (faceRight ? 1 : -1);
+      attack = faceRight == facingRight;
+    }
+    // His charge runs at the hero: over it.
+    if (boss == boss_ && std::fabs(bx - p.x) < kRushDistance && (bx - bossLastX_) * (p.x - bx) > 0.03f)
+      bossCharging_ = true;
+    bestFrame_ = frame;
+  } else if (armed_ && (shootBack || (ahead && !enemyInReach))) {
     if (shootBack) {
       move = facingRight ? -1 : 0;  // a step back turns him
       attack = !facingRight;
@@ -352,6 +372,8 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     }
   }
   drone_ = drone;
+  boss_ = boss;
+  if (boss) bossLastX_ = boss->transform().position().x;
   if (drone) droneLastX_ = drone->transform().position().x;
 
   // Glass under him: jumped on until it gives, to see what it hides.
@@ -375,6 +397,22 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   lastAhead_ = ahead ? ahead.distance : 0;
   lastX_ = p.x;
   if (grounded && ahead && ahead.distance < kRushDistance && closing > kRushPerFrame) jump = true;
+  if (bossCharging_ && grounded) jump = true;
+  bossCharging_ = false;
+  // A projectile flying level at him at head height (the boss's blast): he ducks under it.
+  bool duck = false;
+  if (grounded && (fights || bossFight)) {
+    for (const Bullet* b : findAllComponents<Bullet>()) {
+      if (!b->enemy || b->punch || !b->object().activeInHierarchy() || std::fabs(b->directionY) > 0.3f) continue;
+      const Vec3 q = b->transform().position();
+      const float toward = (p.x - q.x) * b->directionX;  // > 0: it flies at him
+      if (toward > 0 && std::fabs(p.x - q.x) < 2.5f && q.y > p.y + 0.5f && q.y < p.y + 1.2f) duck = true;
+    }
+  }
+  if (duck) {
+    jump = false;
+    move = 0;
+  }
   if (!engage && grounded && seenAhead && seenAhead.distance < 1.5f) jump = true;  // over it
   if (glassJump) jump = true;
 
@@ -407,7 +445,7 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     }
   }
   axis(frame, kMove, move, out);
-  axis(frame, kVertical, up ? 1.f : 0.f, out);
+  axis(frame, kVertical, duck ? -1.f : up ? 1.f : 0.f, out);
 
   if (attack && frame >= nextAttack_) {
     tap(frame, kAttack, out);

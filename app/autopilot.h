@@ -88,6 +88,9 @@ class Autopilot {
   bool gapJump_ = false;         // in the air over a gap: he comes down on the first floor below
   const void* drone_ = nullptr;  // the drone it aims at, and where it was a frame ago
   float droneLastX_ = 0;
+  const void* boss_ = nullptr;  // the boss in the picture, where he was a frame ago, his charge
+  float bossLastX_ = 0;
+  bool bossCharging_ = false;
   std::vector<Vec3> guns_;  // where gun pickups lay at the last look
   // What is held now, so that only changes become events.
   std::vector<std::pair<std::string, float>> axes_;
