@@ -258,7 +258,7 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   const RaycastHit behind = engage ? seen(raycast(chest, {-1, 0}, kBehind, enemyMask)) : RaycastHit{};
   const RaycastHit below = raycast({p.x, p.y + 0.05f}, {0, -1}, 0.15f, floorMask);
   const bool grounded = static_cast<bool>(below);
-  if (grounded) gapJump_ = false;
+  if (grounded && frame > jumpHeldUntil_) gapJump_ = overGap_ = false;  // landed (not still taking off)
 
   if (p.x > bestX_ + 0.05f) {
     bestX_ = p.x;
@@ -354,14 +354,12 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
       move = prize->transform().position().x > p.x ? 1 : -1;
       bestFrame_ = frame;
     } else if (drone) {
-      // A drone over him: under it, and up through it where it will be when the shot arrives.
+      // A drone over him: under it, shooting up while it passes (a stream of shots meets it
+      // wherever it goes within a unit of him).
       const Vec3 q = drone->transform().position();
-      const float vx = drone == drone_ ? q.x - droneLastX_ : 0;
-      const float frames = (q.y - (p.y + 0.7f)) / 9.f * 60.f;  // the shot rises 9 units a second
-      const float lead = q.x + vx * frames - p.x;
-      move = std::fabs(q.x - p.x) < 0.4f ? 0 : (q.x > p.x ? 1 : -1);
+      move = std::fabs(q.x - p.x) < 1.f ? 0 : (q.x > p.x ? 1 : -1);
       up = true;
-      attack = std::fabs(lead) < 0.3f;
+      attack = std::fabs(q.x - p.x) < 1.5f;
       bestFrame_ = frame;
     } else if (box) {
       // A box on his way: broken with a blow or a shot.
@@ -371,10 +369,8 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
       bestFrame_ = frame;
     }
   }
-  drone_ = drone;
   boss_ = boss;
   if (boss) bossLastX_ = boss->transform().position().x;
-  if (drone) droneLastX_ = drone->transform().position().x;
 
   // Glass under him: jumped on until it gives, to see what it hides.
   bool glassJump = false;
@@ -385,7 +381,11 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   }
 
   // Over a gap: down onto the first floor below (a platform in the middle of it, moving or not).
-  if (!grounded && gapJump_ && raycast({p.x, p.y}, {0, -1}, 3.f, floorMask)) move = 0;
+  if (!grounded && gapJump_) {
+    const bool floorBelow = static_cast<bool>(raycast({p.x, p.y}, {0, -1}, 3.f, floorMask));
+    if (!floorBelow) overGap_ = true;
+    if (floorBelow && overGap_) move = 0;
+  }
 
   // The picture's right edge: a camera held by an arena does not follow, and the bot stays in view.
   if (camera && move > 0 && p.x > view.max.x - kEdgeMargin) move = 0;

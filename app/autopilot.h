@@ -84,10 +84,9 @@ class Autopilot {
   float lastX_ = 0;               // where he stood a frame ago
   const void* target_ = nullptr;  // the enemy ahead it shoots at, and since when
   long targetSince_ = 0;
-  bool armed_ = false;           // he has picked up a gun
-  bool gapJump_ = false;         // in the air over a gap: he comes down on the first floor below
-  const void* drone_ = nullptr;  // the drone it aims at, and where it was a frame ago
-  float droneLastX_ = 0;
+  bool armed_ = false;          // he has picked up a gun
+  bool gapJump_ = false;        // in the air over a gap: he comes down on the first floor below
+  bool overGap_ = false;        // (once he has been over the gap itself)
   const void* boss_ = nullptr;  // the boss in the picture, where he was a frame ago, his charge
   float bossLastX_ = 0;
   bool bossCharging_ = false;
