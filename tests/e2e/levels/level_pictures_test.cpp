@@ -102,9 +102,12 @@ Figure figure(const Json& o) {
   return f;
 }
 
-// A living enemy on screen, standing on something: its sprite child.
+// A living enemy on screen: a walker's sprite child, or a drone.
 const Json* enemyInView(const Json& dump, float cameraX) {
   for (const Json& o : dump["objects"]) {
+    if (o.contains("components") && o["components"].contains("Lakitu") && o["activeInHierarchy"].get<bool>() &&
+        !o["components"]["Lakitu"]["die"].get<bool>() && std::fabs(o["position"][0].get<float>() - cameraX) < 4.2f)
+      return &o;
     const std::string path = o["path"];
     if (path.size() < 7 || path.compare(path.size() - 7, 7, "/Sprite") != 0 || !o["activeInHierarchy"].get<bool>())
       continue;
@@ -174,7 +177,9 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
     const bool landed = hero["components"]["BoxCollider"]["enabled"].get<bool>();
     const Json& camera = *object(frames[i], "Main Camera");
     const float camX = camera["position"][0].get<float>();
-    const bool hit = pc["damaged"].get<bool>() || (pc["immune"].get<bool>() && !pc["paused"].get<bool>());
+    // Drawn as his sprite alone: not flashing from a hit, not inside a shield's bubble.
+    const bool hit = pc["damaged"].get<bool>() || (pc["immune"].get<bool>() && !pc["paused"].get<bool>()) ||
+                     pc["haveShield"].get<bool>();
     if (start < 0 && landed && pc["floor"].get<bool>()) start = int(i) + 4;
     if (start < 0 || int(i) <= start || hit) continue;
     if (arena < 0 && camera["components"]["CameraController"]["blockedCamera"].get<bool>() &&
@@ -197,7 +202,7 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
   const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
                                       "--screenshot", (dir_.path() / "shot{frame}.png").string(), "--screenshot-frame",
                                       shotFrames, "--data-dir", (dir_.path() / "window").string()},
-                                     {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                                     {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_FRAME_CAP=0",
                                       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
