@@ -106,7 +106,7 @@ Figure figure(const Json& o) {
 const Json* enemyInView(const Json& dump, float cameraX) {
   for (const Json& o : dump["objects"]) {
     if (o.contains("components") && o["components"].contains("Lakitu") && o["activeInHierarchy"].get<bool>() &&
-        !o["components"]["Lakitu"]["die"].get<bool>() && std::fabs(o["position"][0].get<float>() - cameraX) < 4.2f)
+        !o["components"]["Lakitu"]["die"].get<bool>() && std::fabs(o["position"][0].get<float>() - cameraX) < 4.8f)
       return &o;
     const std::string path = o["path"];
     if (path.size() < 7 || path.compare(path.size() - 7, 7, "/Sprite") != 0 || !o["activeInHierarchy"].get<bool>())
@@ -115,7 +115,7 @@ const Json* enemyInView(const Json& dump, float cameraX) {
     if (!body || !body->contains("components") || !(*body)["components"].contains("Enemy1Controller")) continue;
     if ((*body)["components"]["Enemy1Controller"]["die"].get<bool>()) continue;
     const float x = o["position"][0].get<float>();
-    if (std::fabs(x - cameraX) < 4.2f) return &o;
+    if (std::fabs(x - cameraX) < 4.8f) return &o;
   }
   return nullptr;
 }
