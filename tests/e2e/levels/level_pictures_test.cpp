@@ -177,9 +177,8 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
     const bool landed = hero["components"]["BoxCollider"]["enabled"].get<bool>();
     const Json& camera = *object(frames[i], "Main Camera");
     const float camX = camera["position"][0].get<float>();
-    // Drawn as his sprite alone: not flashing from a hit, not inside a shield's bubble.
-    const bool hit = pc["damaged"].get<bool>() || (pc["immune"].get<bool>() && !pc["paused"].get<bool>()) ||
-                     pc["haveShield"].get<bool>();
+    // Drawn as his sprite: not flashing from a hit.
+    const bool hit = pc["damaged"].get<bool>() || (pc["immune"].get<bool>() && !pc["paused"].get<bool>());
     if (start < 0 && landed && pc["floor"].get<bool>()) start = int(i) + 4;
     if (start < 0 || int(i) <= start || hit) continue;
     if (arena < 0 && camera["components"]["CameraController"]["blockedCamera"].get<bool>() &&
@@ -221,7 +220,14 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
       py = 360 - kPixelsPerUnit * (o["position"][1].get<float>() - camera["position"][1].get<float>());
     };
 
-    std::vector<const Json*> figures{object(dump, "Hero")};
+    // The hero; inside a shield's bubble (translucent, over all of him) he is not compared, only
+    // found there with his bubble.
+    const bool shielded = (*object(dump, "Hero"))["components"]["PlayerController"]["haveShield"].get<bool>();
+    std::vector<const Json*> figures;
+    if (shielded)
+      EXPECT_TRUE((*object(dump, "Hero/Shield"))["activeInHierarchy"].get<bool>());
+    else
+      figures.push_back(object(dump, "Hero"));
     if (moment == arena) figures.push_back(enemyInView(dump, camera["position"][0].get<float>()));
     if (moment == boss) figures.push_back(bossInView(dump));
     for (const Json* o : figures) {
