@@ -56,6 +56,7 @@ struct CommandLine {
   std::string input;
   std::string dump;
   long dumpEvery = 0;
+  std::vector<std::string> dumpObjects;
   std::uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;
@@ -261,6 +262,10 @@ int main(int argc, char** argv) {
   cli.add_option("--input", cl.input, "Play this input script (docs/input-script.md)")->check(CLI::ExistingFile);
   cli.add_option("--dump", cl.dump, "Write the scene's state as JSON to this file at the end (docs/dump-format.md)");
   cli.add_option("--dump-every", cl.dumpEveryText, "With --dump: write one JSON line every K frames instead");
+  cli.add_option("--dump-objects", cl.dumpObjects,
+                 "With --dump: only the objects whose path begins with one of these comma-separated texts "
+                 "(the rest of the state stays whole; the state hash is left out)")
+      ->delimiter(',');
   cli.add_option("--seed", cl.seedText, "Seed of the shared random generator (default 1)");
   cli.add_option("--data-dir", cl.dataDir, "Folder of the settings and scores (default $XDG_DATA_HOME/tarvok)");
   cli.add_option("--scores-service", cl.scoresService,
@@ -291,6 +296,7 @@ int main(int argc, char** argv) {
   pilot->excludes(cli.get_option("--input"));
   cli.get_option("--record")->needs(pilot);
   cli.get_option("--dump-every")->needs(cli.get_option("--dump"));
+  cli.get_option("--dump-objects")->needs(cli.get_option("--dump"));
   cli.get_option("--screenshot-frame")->needs(cli.get_option("--screenshot"));
 
   try {
@@ -395,6 +401,7 @@ int main(int argc, char** argv) {
     if (error) return say(kExitUsage, *error);
     std::string dumpError;
     if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
+    const auto dumpedState = [&] { return runtime.dump(cl.dumpObjects); };
     if (!record.open(cl.record, dumpError)) return say(kExitUsage, dumpError);
     if (record.active() &&
         !record.writeText(fmt::format("# tarvok --autopilot --seed {}{}: replay it with --input, the same seed and "
@@ -430,7 +437,7 @@ int main(int argc, char** argv) {
       const bool shotFrame = nextShot < shots.size() && frame == shots[nextShot];
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime, shots.empty() || shotFrame);
       backend->present();
-      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError))
+      if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError))
         return say(kExitUsage, dumpError);
       if (shotFrame) {
         std::string file = cl.screenshot;
@@ -441,7 +448,7 @@ int main(int argc, char** argv) {
       }
       if (scriptQuits || pilotQuits || runtime.app().quitting()) break;
     }
-    if (dump.active() && cl.dumpEvery == 0 && !dump.write(runtime.dump(), dumpError)) return say(kExitUsage, dumpError);
+    if (dump.active() && cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError)) return say(kExitUsage, dumpError);
     if (autopilot) logInfo("autopilot", "{}", autopilot->doing());
     runtime.shutdown();
     if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);

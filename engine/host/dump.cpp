@@ -1,8 +1,8 @@
 // The --dump format: the state of the running world as JSON (docs/dump-format.md).
 
-#include <functional>
-
 #include <fmt/format.h>
+
+#include <functional>
 
 #include "engine/content/content_loader.h"
 #include "engine/host/host_access.h"
@@ -18,7 +18,20 @@ Json fieldsOf(const TypeInfo& type, const void* target) {
   return out;
 }
 
-void dumpObject(const Runtime& rt, SceneObject& o, bool persistent, Json& list) {
+bool wanted(const std::string& path, const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) return true;
+  for (const std::string& p : prefixes)
+    if (path.starts_with(p)) return true;
+  return false;
+}
+
+void dumpObject(const Runtime& rt, SceneObject& o, bool persistent, const std::vector<std::string>& prefixes,
+                Json& list) {
+  const Transform& t = o.transform();
+  if (!wanted(o.path(), prefixes)) {
+    for (Transform* child : t.children()) dumpObject(rt, child->object(), persistent, prefixes, list);
+    return;
+  }
   Json j;
   j["path"] = o.path();
   j["name"] = o.name();
@@ -27,7 +40,6 @@ void dumpObject(const Runtime& rt, SceneObject& o, bool persistent, Json& list) 
   j["layer"] = std::string(rt.layerName(o.layer()));
   j["tag"] = o.tag();
   if (persistent) j["persistent"] = true;
-  const Transform& t = o.transform();
   j["position"] = FieldTraits<Vec3>::dump(t.position());
   j["rotation"] = FieldTraits<Vec3>::dump(t.eulerAngles());
   j["scale"] = FieldTraits<Vec3>::dump(t.localScale());
@@ -43,11 +55,11 @@ void dumpObject(const Runtime& rt, SceneObject& o, bool persistent, Json& list) 
   }
   j["components"] = std::move(comps);
   list.push_back(std::move(j));
-  for (Transform* child : t.children()) dumpObject(rt, child->object(), persistent, list);
+  for (Transform* child : t.children()) dumpObject(rt, child->object(), persistent, prefixes, list);
 }
 }  // namespace
 
-Json Runtime::dump() const {
+Json Runtime::dump(const std::vector<std::string>& objectPathPrefixes) const {
   Json out;
   out["frame"] = app_.frameCount();
   out["time"] = app_.time();
@@ -55,10 +67,11 @@ Json Runtime::dump() const {
   out["timeScale"] = app_.timeScale();
   out["scene"] = active_->name();
   const Random& random = app_.random();
-  out["random"] = {{"state", fmt::format("{:016x}", random.state())}, {"stream", fmt::format("{:016x}", random.stream())}};
+  out["random"] = {{"state", fmt::format("{:016x}", random.state())},
+                   {"stream", fmt::format("{:016x}", random.stream())}};
   Json objects = Json::array();
-  for (SceneObject* root : active_->rootObjects()) dumpObject(*this, *root, false, objects);
-  for (SceneObject* root : persistent_->rootObjects()) dumpObject(*this, *root, true, objects);
+  for (SceneObject* root : active_->rootObjects()) dumpObject(*this, *root, false, objectPathPrefixes, objects);
+  for (SceneObject* root : persistent_->rootObjects()) dumpObject(*this, *root, true, objectPathPrefixes, objects);
   out["objects"] = std::move(objects);
   Json assets = Json::object();
   for (const SharedAsset* a : content_->loadedAssets()) {
@@ -72,7 +85,7 @@ Json Runtime::dump() const {
     if (const char* name = s->dumpName()) systems[name] = s->dump();
   }
   if (!systems.empty()) out["systems"] = std::move(systems);
-  out["hash"] = stateHash(out);
+  if (objectPathPrefixes.empty()) out["hash"] = stateHash(out);
   return out;
 }
 

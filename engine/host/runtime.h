@@ -127,8 +127,9 @@ class Runtime {
   std::string_view layerName(int layer) const;
   const std::vector<std::string>& layers() const { return layers_; }
 
-  // The state of the running world as JSON (the --dump format).
-  Json dump() const;
+  // The state of the running world as JSON (the --dump format). Given path prefixes, only the
+  // objects whose path begins with one of them, and no state hash (it needs the whole state).
+  Json dump(const std::vector<std::string>& objectPathPrefixes = {}) const;
 
   // A delayed call named a method its component's type did not register: logged once per type
   // and name, and passed to the handler (tests turn it into a failure).

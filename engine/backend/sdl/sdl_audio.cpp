@@ -92,9 +92,9 @@ void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, b
   if (clip.length() > kDecodeAheadSeconds && !chunks_.contains(clip.file()) && !broken_.contains(clip.file())) {
     // Decoded on a worker; it plays from update() once ready.
     if (!decoding_.contains(clip.file())) {
-      decoding_[clip.file()] = std::async(std::launch::async, [file = clip.file()] {
+      decoding_[clip.file()] = std::async(std::launch::async, [file = clip.file(), decode = decoder_] {
         Decoded d;
-        d.chunk = Mix_LoadWAV(file.string().c_str());
+        d.chunk = decode(file);
         if (!d.chunk) d.error = Mix_GetError();  // the worker's own error text
         return d;
       });

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ class SdlAudioDevice : public AudioDevice {
   static constexpr double kDecodeAheadSeconds = 2.0;
   // Voices waiting for their clip to be decoded.
   std::size_t waitingVoices() const { return waiting_.size(); }
+  // How the worker decodes a long clip (SDL2_mixer's loader; tests hold it back to see the wait).
+  using Decoder = std::function<Mix_Chunk*(const std::filesystem::path&)>;
+  void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
 
   int channels() const { return channels_; }
   // Channels playing now.
@@ -72,6 +76,7 @@ class SdlAudioDevice : public AudioDevice {
     bool loop;
   };
   std::vector<Waiting> waiting_;
+  Decoder decoder_ = [](const std::filesystem::path& file) { return Mix_LoadWAV(file.string().c_str()); };
   std::vector<VoiceId> ownerOf_;                  // per channel: the voice that last started there (0: none since)
   int channels_ = 0;
   bool mixerInit_ = false;

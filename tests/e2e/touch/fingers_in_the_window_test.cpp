@@ -72,16 +72,16 @@ TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window =
       runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--input", script.string(), "--dump",
-                 windowDump.string(), "--dump-every", "1", "--screenshot", shot.string(), "--screenshot-frame",
-                 std::to_string(kFrames), "--data-dir", (dir_.path() / "data1").string()},
+                 windowDump.string(), "--dump-every", "1", "--dump-objects", "Hero", "--screenshot", shot.string(),
+                 "--screenshot-frame", std::to_string(kFrames), "--data-dir", (dir_.path() / "data1").string()},
                 {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
                  // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
                  std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   ASSERT_EQ(window.exitCode, 0) << window.err;
   const RunResult headless =
       runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrames), "--frame-time", frameTime,
-                 "--input", script.string(), "--dump", headlessDump.string(), "--dump-every", "1", "--data-dir",
-                 (dir_.path() / "data2").string()});
+                 "--input", script.string(), "--dump", headlessDump.string(), "--dump-every", "1", "--dump-objects",
+                 "Hero", "--data-dir", (dir_.path() / "data2").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
 
   const std::vector<Json> w = readDump(windowDump), h = readDump(headlessDump);

@@ -78,6 +78,30 @@ TEST(Headless, DumpEveryWritesJsonLinesAndRunsAreReproducible) {
   EXPECT_EQ(run("b.jsonl"), first) << "same scene, seed, frame time and input: same dump";
 }
 
+TEST(Headless, DumpObjectsKeepsTheObjectsUnderTheGivenPaths) {
+  TempDir dir;
+  auto run = [&](const std::string& name, std::vector<std::string> extra) {
+    const auto file = dir.path() / name;
+    std::vector<std::string> args{"--headless", "--scene", "Street", "--frames", "5", "--dump", file.string(),
+                                  "--data-dir", (dir.path() / "data").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = runTarvok(args, {kContentEnv});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return Json::parse(slurp(file));
+  };
+  const Json whole = run("whole.json", {});
+  const Json some = run("some.json", {"--dump-objects", "Lamp,Nowhere"});
+  std::vector<std::string> expected, kept;
+  for (const Json& o : whole["objects"])
+    if (o["path"].get<std::string>().starts_with("Lamp")) expected.push_back(o["path"]);
+  for (const Json& o : some["objects"]) kept.push_back(o["path"]);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_LT(expected.size(), whole["objects"].size());
+  EXPECT_EQ(kept, expected) << "the lamp and what is below it, nothing else";
+  EXPECT_FALSE(some.contains("hash")) << "a part of the state has no state hash";
+  EXPECT_EQ(some["assets"], whole["assets"]);
+}
+
 struct BadRun {
   const char* name;
   std::vector<std::string> args;
@@ -266,8 +290,8 @@ TEST(Headless, HelpDocumentsEveryFlag) {
   const RunResult r = runTarvok({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--scene", "--scene-file", "--frames", "--frame-time", "--input", "--dump",
-                           "--dump-every", "--seed", "--data-dir", "--screenshot", "--screenshot-frame", "--fullscreen",
-                           "--windowed", "--gl", "--help", "--version"})
+                           "--dump-every", "--dump-objects", "--seed", "--data-dir", "--screenshot",
+                           "--screenshot-frame", "--fullscreen", "--windowed", "--gl", "--help", "--version"})
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 

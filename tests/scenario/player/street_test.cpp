@@ -30,9 +30,10 @@ class Street : public ::testing::Test {
   std::vector<Json> play(const std::string& script, int frames) {
     dir_.write("input.txt", std::string(kSkipOpening) + script);
     const auto dump = dir_.path() / "dump.jsonl";
-    const RunResult r = runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(frames), "--input",
-                                   (dir_.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every", "1",
-                                   "--data-dir", (dir_.path() / "data").string()});
+    const RunResult r =
+        runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(frames), "--input",
+                   (dir_.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every", "1", "--dump-objects",
+                   "Hero,Main Camera", "--data-dir", (dir_.path() / "data").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<Json> out;
     std::ifstream in(dump);

@@ -42,7 +42,7 @@ TEST(FingerScript, AThumbOnTheJoystickRunsTheHeroAndASecondFingerMakesHimJump) {
   const auto dump = dir.path() / "dump.jsonl";
   const RunResult r = runTarvok({"--headless", "--scene", "TestStreet", "--frames", "320", "--input",
                                  (dir.path() / "input.txt").string(), "--dump", dump.string(), "--dump-every", "1",
-                                 "--data-dir", (dir.path() / "data").string()});
+                                 "--dump-objects", "Hero,TouchControls", "--data-dir", (dir.path() / "data").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<Json> frames;
   std::ifstream in(dump);

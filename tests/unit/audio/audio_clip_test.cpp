@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AudioClipFiles : public testing::Test {
+class AudioClipFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tarvok_clips_" + std::to_string(::getpid()));

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiskAudio : public testing::Test {
+class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tarvok_disk_audio_" + std::to_string(::getpid()));
@@ -119,12 +119,19 @@ TEST_F(DiskAudio, LongClipsAndTheDeviceItselfGetReadyWithoutHoldingUpAFrame) {
     auto device = SdlAudioDevice::open();
     ASSERT_NE(device, nullptr);
     SdlAudioDevice* d = device.get();
+    // The decode is held until the waiting has been seen, however fast the worker runs.
+    std::promise<void> decodeMayGo;
+    d->setDecoder([held = decodeMayGo.get_future().share()](const fs::path& file) {
+      held.wait();
+      return Mix_LoadWAV(file.string().c_str());
+    });
     opened.set_value(std::move(device));
     audio.advance(0);  // the device takes over the voice: it waits for its clip
     EXPECT_EQ(d->waitingVoices(), 1u);
     EXPECT_EQ(d->busyChannels(), 0);
     const VoiceId dropped = audio.play(AudioClipRef(music, "music/long"), 1, false);
     audio.stop(dropped);
+    decodeMayGo.set_value();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (d->waitingVoices() > 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

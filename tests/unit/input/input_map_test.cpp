@@ -51,7 +51,7 @@ struct BrokenMap {
   const char* expected;  // a piece of what it says was expected
 };
 
-class BrokenInputMap : public testing::TestWithParam<BrokenMap> {};
+class BrokenInputMap : public ::testing::TestWithParam<BrokenMap> {};
 
 TEST_P(BrokenInputMap, IsRefusedWithThePlaceAndWhatWasExpected) {
   const BrokenMap& c = GetParam();
@@ -66,7 +66,7 @@ TEST_P(BrokenInputMap, IsRefusedWithThePlaceAndWhatWasExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenInputMap,
-    testing::Values(
+    ::testing::Values(
         BrokenMap{R"([1, 2])", "", "an object"},
         BrokenMap{R"({"deadZone": 1})", "/deadZone", "up to (not including) 1"},
         BrokenMap{R"({"deadZone": "big"})", "/deadZone", "a number"},
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenMap{R"({"actions": {"Jump": {"kind": "button", "key": ["a"]}}})", "/actions/Jump/key", "not \"key\""},
         BrokenMap{R"({"touch": {"TouchSubmit": 5}})", "/touch/TouchSubmit", "an object"}));
 
-class InputMapFiles : public testing::Test {
+class InputMapFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tarvok_input_map_" + std::to_string(::getpid()));
@@ -114,9 +114,9 @@ TEST_F(InputMapFiles, OverrideReplacesOnlyTheActionsItNames) {
 TEST_F(InputMapFiles, BrokenOrMissingOverrideKeepsTheDefaults) {
   for (const char* text : {"{ not json", R"({"actions": {"Jump": {"kind": "button", "keys": ["nope"]}}})"}) {
     auto user = write("user.json", text);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     InputMap m = loadInputMap(dir_ / "defaults.json", user);
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.action("Jump")->keys, std::vector<std::string>{"space"}) << text;
     EXPECT_NE(log.find("user.json"), std::string::npos) << log;
     EXPECT_NE(log.find("default controls"), std::string::npos) << log;
@@ -127,9 +127,9 @@ TEST_F(InputMapFiles, BrokenOrMissingOverrideKeepsTheDefaults) {
 
 TEST_F(InputMapFiles, BrokenDefaultsGiveAnEmptyMapAndAMessage) {
   auto bad = write("bad.json", R"({"actions": {"Jump": {"kind": "button", "keys": [1]}}})");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   InputMap m = loadInputMap(bad, std::nullopt);
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(m.actions.empty());
   EXPECT_NE(log.find("bad.json"), std::string::npos);
   EXPECT_NE(log.find("/actions/Jump/keys/0"), std::string::npos) << log;

@@ -22,7 +22,7 @@ struct FakeRumble : GamepadDevice {
 
 constexpr float kFrame = 1.0f / 60;
 
-class InputPlayers : public testing::Test {
+class InputPlayers : public ::testing::Test {
  protected:
   InputPlayers()
       : system_(parseInputMap(Json::parse(R"({

@@ -23,7 +23,7 @@ int recordRumble(void* userdata, Uint16 low, Uint16 high) {
   return 0;
 }
 
-class VirtualGamepad : public testing::Test {
+class VirtualGamepad : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
