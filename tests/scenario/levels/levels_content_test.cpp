@@ -137,6 +137,10 @@ TEST_P(CityLevel, ItsFightsAreWiredToTheHeroTheBossAndTheirSpawners) {
   ASSERT_EQ(zones.size(), 2u);
   for (BlockZone* z : zones) {
     EXPECT_GT(z->time, 0);
+    // Its box stands on the street, where the hero walks into it (not above him).
+    auto* box = z->object().getComponent<BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->overlapsPoint({z->transform().position().x, 3.35f})) << z->object().name();
     ASSERT_GE(z->enemySpawners.size(), 2u);
     for (const auto& s : z->enemySpawners) {
       ASSERT_TRUE(s);
