@@ -83,43 +83,40 @@ std::string PilotInput::scriptLine() const {
 
 Autopilot::Autopilot(std::uint64_t seed, Style style) : rng_(seed), style_(style) {}
 
-void Autopilot::button(long frame, const char* action, bool down, std::vector<PilotInput>& out) {
-  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](const auto& b) { return b.first == action; });
-  if (it == buttons_.end()) it = buttons_.insert(buttons_.end(), {action, false});
-  if (it->second == down) return;
-  it->second = down;
+// One piece for all three: what is held under a kind and a name, and an event only when it changes
+// (a button is held as 0 or 1).
+void Autopilot::change(long frame, PilotInput::Kind kind, const char* name, float value, std::vector<PilotInput>& out) {
+  auto it =
+      std::find_if(held_.begin(), held_.end(), [&](const PilotInput& h) { return h.kind == kind && h.name == name; });
+  if (it == held_.end()) {
+    PilotInput h;
+    h.kind = kind;
+    h.name = name;
+    it = held_.insert(held_.end(), std::move(h));
+  }
+  if (it->value == value) return;
+  it->value = value;
   PilotInput e;
   e.frame = frame;
-  e.kind = PilotInput::Kind::Button;
-  e.name = action;
-  e.down = down;
+  e.kind = kind;
+  e.name = name;
+  if (kind == PilotInput::Kind::Axis)
+    e.value = value;
+  else
+    e.down = value != 0;
   out.push_back(std::move(e));
+}
+
+void Autopilot::button(long frame, const char* action, bool down, std::vector<PilotInput>& out) {
+  change(frame, PilotInput::Kind::Button, action, down ? 1.f : 0.f, out);
 }
 
 void Autopilot::touchButton(long frame, const char* name, bool down, std::vector<PilotInput>& out) {
-  auto it = std::find_if(touchButtons_.begin(), touchButtons_.end(), [&](const auto& b) { return b.first == name; });
-  if (it == touchButtons_.end()) it = touchButtons_.insert(touchButtons_.end(), {name, false});
-  if (it->second == down) return;
-  it->second = down;
-  PilotInput e;
-  e.frame = frame;
-  e.kind = PilotInput::Kind::TouchButton;
-  e.name = name;
-  e.down = down;
-  out.push_back(std::move(e));
+  change(frame, PilotInput::Kind::TouchButton, name, down ? 1.f : 0.f, out);
 }
 
 void Autopilot::axis(long frame, const char* action, float value, std::vector<PilotInput>& out) {
-  auto it = std::find_if(axes_.begin(), axes_.end(), [&](const auto& a) { return a.first == action; });
-  if (it == axes_.end()) it = axes_.insert(axes_.end(), {action, 0.f});
-  if (it->second == value) return;
-  it->second = value;
-  PilotInput e;
-  e.frame = frame;
-  e.kind = PilotInput::Kind::Axis;
-  e.name = action;
-  e.value = value;
-  out.push_back(std::move(e));
+  change(frame, PilotInput::Kind::Axis, action, value, out);
 }
 
 // A press of one frame: down now, up on the next frame.

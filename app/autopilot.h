@@ -59,6 +59,7 @@ class Autopilot {
   void button(long frame, const char* action, bool down, std::vector<PilotInput>& out);
   void touchButton(long frame, const char* name, bool down, std::vector<PilotInput>& out);
   void axis(long frame, const char* action, float value, std::vector<PilotInput>& out);
+  void change(long frame, PilotInput::Kind kind, const char* name, float value, std::vector<PilotInput>& out);
   void tap(long frame, const char* action, std::vector<PilotInput>& out);
   void releaseTaps(long frame, std::vector<PilotInput>& out);
 
@@ -91,9 +92,8 @@ class Autopilot {
   float bossLastX_ = 0;
   bool bossCharging_ = false;
   std::vector<Vec3> guns_;  // where gun pickups lay at the last look
-  // What is held now, so that only changes become events.
-  std::vector<std::pair<std::string, float>> axes_;
-  std::vector<std::pair<std::string, bool>> buttons_, touchButtons_;
+  // What is held now (axes, buttons, touch buttons), so that only changes become events.
+  std::vector<PilotInput> held_;
   std::vector<std::string> tapped_;  // pressed last frame, released this one
 };
 

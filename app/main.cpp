@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,9 +34,19 @@
 #include "engine/host/runtime.h"
 #include "engine/services/scores_client.h"
 #include "engine/setup.h"
+#include "engine/text/font_engine.h"
 #include "platform/log.h"
 #include "platform/parse.h"
 #include "platform/registry.h"
+
+// Sanitizer builds quit the long way (see the end of main).
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVOK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVOK_SANITIZED 1
+#endif
+#endif
 
 namespace fs = std::filesystem;
 using namespace tarvok;
@@ -243,6 +255,10 @@ class DumpWriter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto msSince = [](std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+  };
   // Past a file size limit (ulimit -f) a write then fails and is reported, instead of the signal
   // killing the game.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -350,6 +366,8 @@ int main(int argc, char** argv) {
     if (ec) return say(kExitFailure, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
   }
 
+  // Reading fontconfig's set-up takes a while and needs nothing else: it runs while the window opens.
+  std::future<void> fontFiles = std::async(std::launch::async, engine::prepareFontFiles);
   std::unique_ptr<engine::Backend> backend;
   if (cl.headless) {
     backend = std::make_unique<engine::HeadlessBackend>(cl.frameTime);
@@ -360,6 +378,7 @@ int main(int argc, char** argv) {
     backend = runner::makeWindowBackend({cl.fullscreen, dataDir, cl.gl}, error);
     if (!backend) return say(kExitFailure, error);
   }
+  const double windowMs = msSince(started);
   const fs::path logFile = userFolder("XDG_STATE_HOME", ".local/state") / "tarvok.log";
   const bool logged = engine::openLogFile(logFile);
   engine::setStderrLogLevel(cl.headless ? LogLevel::Warning : LogLevel::Info);
@@ -385,7 +404,8 @@ int main(int argc, char** argv) {
     registerGameTypes(types());
     engine::Runtime runtime(config);
     engine::installEngine(runtime);
-    engine::useSdlFonts();  // fonts need no window: headless text lays out as in the game
+    engine::useSdlFonts();        // fonts need no window: headless text lays out as in the game
+    engine::prefetchFonts(true);  // labels start opening their faces as the scene loads
     backend->attach(runtime);
 
     std::optional<std::string> error;
@@ -399,6 +419,7 @@ int main(int argc, char** argv) {
       error = "no scene to start: content/build.json lists none";
     }
     if (error) return say(kExitUsage, *error);
+    const double loadedMs = msSince(started);
     std::string dumpError;
     if (!dump.open(cl.dump, dumpError)) return say(kExitUsage, dumpError);
     const auto dumpedState = [&] { return runtime.dump(cl.dumpObjects); };
@@ -437,6 +458,11 @@ int main(int argc, char** argv) {
       const bool shotFrame = nextShot < shots.size() && frame == shots[nextShot];
       runtime.frame(fixedWindowClock ? cl.frameTime : clockTime, shots.empty() || shotFrame);
       backend->present();
+      if (frame == 1)
+        logInfo("host",
+                "start-up: {} ready after {:.0f} ms, the scene loaded after {:.0f} ms, the first frame shown after "
+                "{:.0f} ms",
+                cl.headless ? "the runner" : "the window", windowMs, loadedMs, msSince(started));
       if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError))
         return say(kExitUsage, dumpError);
       if (shotFrame) {
@@ -453,6 +479,7 @@ int main(int argc, char** argv) {
     runtime.shutdown();
     if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);
     if (!record.commit(dumpError)) return say(kExitUsage, dumpError);
+    fontFiles.wait();
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {
@@ -461,5 +488,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return say(kExitFailure, std::string("stopped by an internal error: ") + e.what());
   }
+#if !defined(TARVOK_SANITIZED)
+  // Everything the run keeps is written and closed by now (the store, the dump, the log, which
+  // is flushed line by line). Taking apart the window, the GL context, the sound device and the
+  // heap piece by piece would only make quitting slower: the system takes them back at once.
+  // Sanitizer builds take the long way, so that their leak check sees the whole teardown.
+  std::fflush(nullptr);
+  std::_Exit(0);
+#endif
   return 0;
 }

@@ -8,10 +8,8 @@ set -eu
 bin=${1:-build/bench/bench_fight}
 n1=${2:-60}
 n2=${3:-180}
-count() {
-  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$bin" --frames "$@" 2>&1 |
-    sed -n 's/.*I *refs: *//p' | tr -d ,
-}
+. "$(dirname "$0")/lib.sh"
+count() { bench_instructions "$bin" --frames "$@"; }
 for world in base enemies hero arena; do
   a=$(count "$n1" "$world")
   b=$(count "$n2" "$world")

@@ -8,10 +8,8 @@ bin=${1:-build/bench/bench_physics}
 n1=${2:-200}
 n2=${3:-400}
 shift $(( $# < 3 ? $# : 3 ))
-count() {
-  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$bin" --ticks "$@" 2>&1 |
-    sed -n 's/.*I *refs: *//p' | tr -d ,
-}
+. "$(dirname "$0")/lib.sh"
+count() { bench_instructions "$bin" --ticks "$@"; }
 for side in box2d ours; do
   a=$(count "$n1" "$side" "$@")
   b=$(count "$n2" "$side" "$@")

@@ -8,8 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 cmake --build "$build" --target bench_render_menu >/dev/null
+. bench/lib.sh
+bench_xvfb_start
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_render_menu" --benchmark_format=csv 2>/dev/null |
+"$build/bench/bench_render_menu" --benchmark_format=csv 2>/dev/null |
   awk -F, '/^"?(MenuFirstFrame|BareWindowFirstFrame|MarkerToLevelFirstFrame)/ {
       name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name); t[name] = $4 }
     END {

@@ -7,10 +7,8 @@ set -eu
 bin=${1:-build/bench/bench_touch}
 n1=${2:-300}
 n2=${3:-900}
-count() {
-  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$bin" --frames "$1" "$2" 2>&1 |
-    sed -n 's/.*I *refs: *//p' | tr -d ,
-}
+. "$(dirname "$0")/lib.sh"
+count() { bench_instructions "$bin" --frames "$1" "$2"; }
 for mode in no-controls idle two-fingers; do
   a=$(count "$n1" "$mode")
   b=$(count "$n2" "$mode")

@@ -113,6 +113,12 @@ void MenuController::frameTick() {
     else if (touchCancel)
       characterAnimator->setTrigger("Punch");
   }
+  // The game services' leaderboards screen holds the input while it is up: its back closes it
+  // and leads nowhere else.
+  if (gameServices().leaderboardsShown()) {
+    touchCanMove = true;
+    return;
+  }
   // 2-3. A direction with nothing focused focuses the first-focus widget.
   auto focusFirst = [&] {
     if (!eventSystem->currentSelected()) eventSystem->setSelected(eventSystem->firstSelected.get());

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "platform/application.h"
 #include "platform/game_services.h"
 #include "platform/localization.h"
@@ -42,10 +44,19 @@ void PlayerWorld::frameTick() {
     walkPending_ = false;
     EventSystem* events = eventSystem ? eventSystem.get() : EventSystem::current();
     SceneObject* target = events ? events->currentSelected() : nullptr;
-    if (playerTransform && target) tweenMove(*playerTransform, target->transform().position(), 0.5f);
+    if (playerTransform && target) {
+      const Vec3 to = target->transform().position();
+      // The figure (the children) faces the way it walks: turned round about y for a walk left.
+      const float dx = to.x - playerTransform->position().x;
+      if (std::abs(dx) > 0.5f) {
+        for (Transform* part : playerTransform->children()) part->setLocalEulerAngles({0, dx < 0 ? 180.f : 0.f, 0});
+      }
+      tweenMove(*playerTransform, to, 0.5f);
+    }
   }
   if (touchCanMove) {
-    if (!directionHeld()) return;
+    // No walk under the leaderboards screen, which holds the input.
+    if (!directionHeld() || gameServices().leaderboardsShown()) return;
     touchCanMove = false;
     walkPending_ = true;
   } else {
@@ -96,6 +107,13 @@ void ChangeLevelNameOnSelected::onDisable() {
   // Only this marker's own listener goes: the button keeps what other components added (its sound).
   if (Button* button = getComponent<Button>(); button && clickListener_) button->onClick.remove(clickListener_);
   clickListener_ = 0;
+  dropPopupListener();
+}
+
+void ChangeLevelNameOnSelected::dropPopupListener() {
+  if (Button* b = popup ? popup->getComponent<Button>() : nullptr; b && popupListener_)
+    b->onClick.remove(popupListener_);
+  popupListener_ = 0;
 }
 
 void ChangeLevelNameOnSelected::StartLevel() {
@@ -146,7 +164,14 @@ void ChangeLevelNameOnSelected::PopupBehaviour() {
     t.kill();
     popup->setActive(true);
     t = tweenScale(popup->transform(), 1.f, kPopupTime);
+    // A tap on the note closes it too: the menus of a touch screen have no back button of their own.
+    if (Button* b = popup->getComponent<Button>(); b && !popupListener_) {
+      popupListener_ = b->onClick.add([self = Ref<ChangeLevelNameOnSelected>(this)] {
+        if (self && self->showingPopup) self->TogglePopup();
+      });
+    }
   } else {
+    dropPopupListener();
     t.kill();
     t = tweenScale(popup->transform(), 0.f, kPopupTime).onComplete([p = popup] {
       if (p) p->setActive(false);

@@ -77,6 +77,8 @@ class ChangeLevelNameOnSelected : public Component, public SelectHandler {
   void StartLevel();
   void TogglePopup();
   CallbackList::Id clickListener_ = 0;
+  CallbackList::Id popupListener_ = 0;  // on the note's own button while this marker shows it
+  void dropPopupListener();
 };
 
 class LeaderboardsButton : public Component {

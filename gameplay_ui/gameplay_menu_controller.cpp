@@ -7,7 +7,6 @@
 #include "platform/application.h"
 #include "platform/localization.h"
 #include "platform/touch.h"
-#include "touch/touch_controls_visibility.h"
 
 namespace tarvok {
 
@@ -42,7 +41,14 @@ void GameplayMenuController::onCreate() {
 void GameplayMenuController::onStart() {
   if (winPanel) winPanel->object().setActive(false);
   if (newLevelPopup) newLevelPopup->object().setActive(false);
-  if (blackImage) tweenColor(*blackImage, Color{0, 0, 0, 0}, kFadeTime);  // the level fades in
+  if (blackImage) {
+    // The level fades in. The cover lies over everything, the touch controls included: it lets
+    // taps through while it clears and goes once clear, so that no one taps a see-through cover.
+    blackImage->raycastTarget = false;
+    tweenColor(*blackImage, Color{0, 0, 0, 0}, kFadeTime).onComplete([self = Ref<GameplayMenuController>(this)] {
+      if (self && self->blackImage && !self->leaving_) self->blackImage->object().setActive(false);
+    });
+  }
   if (newLevelPopupResume) newLevelPopupResume->onClick.add([this] { popupResume(); });
 }
 
@@ -138,26 +144,9 @@ void GameplayMenuController::ShowPause() {
   if (controlsScreen) controlsScreen->DisableScreen(nullptr);
   if (pausePanel) focus(pausePanel->EnableScreen());
   app().setTimeScale(0);
-  showTouchControls(false);  // the pause screen's buttons take taps themselves
-}
-
-void GameplayMenuController::showTouchControls(bool show) {
-  if (!show) {
-    // Found among the active ones: controls hidden already (back from a sub-screen) stay listed.
-    for (TouchControlsVisibility* c : findAllComponents<TouchControlsVisibility>()) {
-      hiddenControls_.push_back(c->object().ref());
-      c->object().setActive(false);
-    }
-    return;
-  }
-  for (const Ref<SceneObject>& o : hiddenControls_) {
-    if (o) o->setActive(true);
-  }
-  hiddenControls_.clear();
 }
 
 void GameplayMenuController::Resume() {
-  showTouchControls(true);
   if (tint) tint->SetOff(kPauseTint);
   if (pausePanel) pausePanel->DisableScreen(nullptr);
   if (eventSystem) eventSystem->setSelected(nullptr);
@@ -181,6 +170,7 @@ void GameplayMenuController::fadeToBlackThen(std::function<void()> then) {
     return;
   }
   blackImage->object().setActive(true);
+  blackImage->raycastTarget = true;  // no second tap on the way out
   tweenColor(*blackImage, Color{0, 0, 0, 1}, kFadeTime).setUnscaled().onComplete(std::move(then));
 }
 

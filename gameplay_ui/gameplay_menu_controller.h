@@ -94,8 +94,6 @@ class GameplayMenuController : public Component {
   Sequence levelUnlockedPulse_;
   Sequence winTitle_;
   bool leaving_ = false;  // a scene change's fade has begun
-  void showTouchControls(bool show);
-  std::vector<Ref<SceneObject>> hiddenControls_;  // the touch controls hidden by the pause
 };
 
 }  // namespace tarvok

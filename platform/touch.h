@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ class VirtualAxis {
 class TouchRegistry {
  public:
   // --- Axes
-  // Registers the axis under its name. A name that is already registered is replaced (and logged).
+  // Registers the axis under its name. An axis the registry added on first use (a key, a script)
+  // is taken over quietly; one that another owner registered is replaced, and that is logged.
   void registerAxis(std::shared_ptr<VirtualAxis> axis);
   // Removes whatever axis is registered under the name.
   void unregisterAxis(std::string_view name);
@@ -86,6 +88,7 @@ class TouchRegistry {
   const Button* findButton(std::string_view name) const;
 
   std::map<std::string, std::shared_ptr<VirtualAxis>, std::less<>> axes_;
+  std::set<std::string, std::less<>> firstUse_;  // axes the registry added itself (setAxis)
   std::map<std::string, Button, std::less<>> buttons_;
 };
 

@@ -59,6 +59,14 @@ using Context = std::unique_ptr<redisContext, FreeContext>;
 
 }  // namespace
 
+namespace {
+bool passingError(std::string_view error) {
+  for (std::string_view code : {"LOADING ", "BUSY ", "MASTERDOWN "})
+    if (error.starts_with(code)) return true;
+  return false;
+}
+}  // namespace
+
 // One caller's pipeline, from run() to the I/O thread and back.
 struct Redis::Job {
   const std::vector<RedisCommand>* commands = nullptr;
@@ -189,6 +197,7 @@ void Redis::loop() {
       Job& job = *sent.job;
       job.replies.clear();
       job.refused.clear();
+      job.failure.clear();
       (job.resent ? failed : again).push_back(std::move(sent.job));
       job.resent = true;
     }
@@ -301,8 +310,12 @@ void Redis::loop() {
         }
         Job& job = *link.inFlight.front().job;
         const RedisCommand& command = (*job.commands)[job.replies.size()];
-        if (reply->type == REDIS_REPLY_ERROR && job.refused.empty())
-          job.refused = fmt::format("{}: {}", command.front(), std::string(reply->str, reply->len));
+        if (reply->type == REDIS_REPLY_ERROR && job.refused.empty() && job.failure.empty()) {
+          const std::string error(reply->str, reply->len);
+          // A Redis that has just started answers LOADING until its data is read back; BUSY
+          // and MASTERDOWN are as passing. The scores are unavailable for a moment, not wrong.
+          (passingError(error) ? job.failure : job.refused) = fmt::format("{}: {}", command.front(), error);
+        }
         job.replies.push_back(copy(*reply));
         if (job.replies.size() == job.commands->size()) {
           reachable();

@@ -1,15 +1,33 @@
 #include "platform/parse.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <fmt/format.h>
 
 namespace tarvok {
 
 namespace {
+
+// A double from text that matches the decimal grammar. The C++ library of the browser build's
+// compiler (libc++ before 17) has no floating-point from_chars; strtod reads the same grammar
+// there (its locale is always "C").
+std::from_chars_result decimalToDouble(std::string_view s, double& v) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  const std::string copy(s);
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(copy.c_str(), &end);
+  return {s.data() + (end - copy.c_str()), errno == ERANGE ? std::errc::result_out_of_range : std::errc()};
+#else
+  return std::from_chars(s.data(), s.data() + s.size(), v);
+#endif
+}
 
 // The decimal exponent of a number's leading digit (1234.5 is 3, 0.001 is -3), from its text:
 // digits with an optional '.' and an optional exponent. Very negative for zero.
@@ -212,7 +230,7 @@ std::optional<double> parseDecimal(std::string_view text) {
   }
   if (i != s.size()) return std::nullopt;
   double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  const auto [end, ec] = decimalToDouble(s, v);
   if (ec == std::errc::result_out_of_range) {
     if (magnitude(s) >= 0) return std::nullopt;  // too large
     v = 0;                                       // too small: as good as zero

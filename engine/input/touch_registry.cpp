@@ -14,14 +14,17 @@ void VirtualAxis::update(float value) {
 void TouchRegistry::registerAxis(std::shared_ptr<VirtualAxis> axis) {
   if (!axis) return;
   auto it = axes_.find(axis->name());
-  if (it != axes_.end() && it->second != axis) {
+  const auto added = firstUse_.find(axis->name());
+  if (it != axes_.end() && it->second != axis && added == firstUse_.end()) {
     logWarning("input", "touch axis \"{}\" registered twice; the newer one replaces the older", axis->name());
   }
+  if (added != firstUse_.end()) firstUse_.erase(added);
   axes_[axis->name()] = std::move(axis);
 }
 
 void TouchRegistry::unregisterAxis(std::string_view name) {
   if (auto it = axes_.find(name); it != axes_.end()) axes_.erase(it);
+  if (auto it = firstUse_.find(name); it != firstUse_.end()) firstUse_.erase(it);
 }
 
 void TouchRegistry::unregisterAxis(const VirtualAxis& axis) {
@@ -42,7 +45,10 @@ float TouchRegistry::getAxis(std::string_view name) const {
 
 void TouchRegistry::setAxis(std::string_view name, float value) {
   auto it = axes_.find(name);
-  if (it == axes_.end()) it = axes_.emplace(std::string(name), std::make_shared<VirtualAxis>(std::string(name))).first;
+  if (it == axes_.end()) {
+    it = axes_.emplace(std::string(name), std::make_shared<VirtualAxis>(std::string(name))).first;
+    firstUse_.emplace(name);
+  }
   it->second->update(value);
 }
 
@@ -98,6 +104,7 @@ void TouchRegistry::newFrame() {
 
 void TouchRegistry::clear() {
   axes_.clear();
+  firstUse_.clear();
   buttons_.clear();
 }
 

@@ -6,6 +6,10 @@
 
 #include "platform/localization.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/backend/web/browser.h"
+#endif
+
 namespace tarvok {
 
 namespace {
@@ -47,6 +51,9 @@ std::string engine::englishNameOfLocale(std::string_view locale) {
 namespace {
 
 std::string systemLanguage() {
+#ifdef __EMSCRIPTEN__
+  if (const std::string l = engine::browser::language(); !l.empty()) return engine::englishNameOfLocale(l);
+#endif
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (const char* v = std::getenv(var); v && *v) return engine::englishNameOfLocale(v);
   }

@@ -80,7 +80,7 @@ void keepAwayFromTheBodyInProportion(ShapeGeometry& g) {
 
 }  // namespace
 
-ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
+ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel, bool massless) {
   ShapeGeometry g;
   switch (s.kind) {
     case ColliderShape::Circle: {
@@ -89,7 +89,7 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
       const float sx = std::hypot(rel.a, rel.c), sy = std::hypot(rel.b, rel.d);
       g.center = {within(g.center.x, kMaxShapeExtent), within(g.center.y, kMaxShapeExtent)};
       g.radius = std::clamp(std::abs(s.radius) * std::max(sx, sy), kMinShapeExtent, kMaxShapeExtent);
-      g.radius = std::max(g.radius, kMinExtentPerDistance * std::hypot(g.center.x, g.center.y));
+      if (!massless) g.radius = std::max(g.radius, kMinExtentPerDistance * std::hypot(g.center.x, g.center.y));
       return g;
     }
     case ColliderShape::Box: {
@@ -118,7 +118,7 @@ ShapeGeometry buildGeometry(const ShapeDesc& s, const Affine2& rel) {
     for (int i = 0; i < 4; ++i) g.vertices[i] = c + sliver[i];
     g.count = 4;
   }
-  keepAwayFromTheBodyInProportion(g);
+  if (!massless) keepAwayFromTheBodyInProportion(g);
   if (area2 >= kMinShapeExtent * kMinShapeExtent) finishPolygon(g, rel);
   return g;
 }

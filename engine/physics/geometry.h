@@ -66,7 +66,8 @@ inline constexpr float kMinExtentPerDistance = 5e-3f;
 
 // The shape as seen through rel (the collider object's placement relative to its body). A circle
 // scales by the larger axis scale; a capsule is an octagon around its true outline whose flat
-// faces touch it at the ends and sides.
-ShapeGeometry buildGeometry(const ShapeDesc& desc, const Affine2& rel);
+// faces touch it at the ends and sides. A shape on a static body has no mass, so `massless` keeps
+// it at its size wherever it sits (kMinExtentPerDistance is for inertia).
+ShapeGeometry buildGeometry(const ShapeDesc& desc, const Affine2& rel, bool massless = false);
 
 }  // namespace tarvok::engine

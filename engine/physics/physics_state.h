@@ -87,7 +87,7 @@ struct alignas(64) BodyState {
 // What the contact delivery reads comes first, in one cache line.
 struct alignas(64) ShapeState {
   b2Fixture* fixture = nullptr;         // owned by anchor's body
-  BodyState* owner = nullptr;           // null: static, on its own static body
+  BodyState* owner = nullptr;           // null: static, on the static body of its region
   const SceneObject* object = nullptr;  // the component's, which never changes
   Transform* transform = nullptr;       // the component's, which never changes
   int layer = 0;
@@ -100,16 +100,17 @@ struct alignas(64) ShapeState {
   bool queued = false;              // in the sync's list of colliders to look at
   Collider* component = nullptr;    // null while the slot is free
   PhysicsSync* sync = nullptr;
-  PoseKey staticKey;  // static colliders: the fields staticSeen was derived from
+  PoseKey staticKey;  // static colliders: the transform's fields when last placed
   ColliderShape kind = ColliderShape::Box;
-  BodyPtr staticBody;  // for static colliders
+  b2Body* staticBody = nullptr;  // static colliders: the shared body of their region (the sync owns it)
+  Frame2 staticFrame;            // that body's placement
+  std::uint64_t staticRegion = 0;
   // What the fixture was built from; unchanged input costs nothing.
   ShapeDesc builtDesc;
   Affine2 builtRel;
   std::uint64_t builtRelVersion = 0;  // the owner's selfRelVersion builtRel came from, or 0
   bool builtTrigger = false;
   float builtFriction = -1, builtBounciness = -1;
-  Affine2 staticSeen;  // static colliders: their object's placement when last placed
 };
 
 // Pointers stored in Box2D user data.

@@ -10,6 +10,12 @@ namespace tarvok::engine {
 
 namespace {
 
+// Static colliders share one body per square of this many metres, anchored at its centre. One that
+// is moved more than kStaticReach from its anchor goes to the body of its new square (its contacts
+// then end and begin again); within it, its shape stays precise in floats.
+constexpr float kStaticRegion = 256.0f;
+constexpr float kStaticReach = 1024.0f;
+
 bool near(float a, float b, float eps) { return std::abs(a - b) <= eps; }
 // Placements read back from a transform differ from what was written by rounding only.
 bool samePlacement(const Affine2& x, const Affine2& y) {
@@ -72,11 +78,13 @@ void PhysicsSync::newGeneration(ShapeState& s) {
 void PhysicsSync::worldGone() {
   for (ShapeState* s : shapes_) {
     s->fixture = nullptr;
-    s->staticBody.reset();
+    s->staticBody = nullptr;
     s->staticKey.valid = false;
     newGeneration(*s);
     queue(*s);
   }
+  staticAnchors_.clear();
+  proxiesMoved_ = false;
   for (auto& b : bodies_) {
     if (b->body) {
       b->component->velocity_ = fromB2(b->body->GetLinearVelocity());
@@ -251,9 +259,6 @@ void PhysicsSync::detach(Collider& component, bool report) {
   if (!s) return;
   BodyState* owner = s->owner;
   dropFixture(*s, report);
-  delivery_.setSilent(!report);
-  s->staticBody.reset();
-  delivery_.setSilent(false);
   component.state_ = nullptr;
   releaseShape(*s);
   if (owner) markMass(*owner);
@@ -337,6 +342,65 @@ void PhysicsSync::dropFixture(ShapeState& s, bool report) {
   s.fixture = nullptr;
   newGeneration(s);
   if (s.owner) markMass(*s.owner);
+  if (s.staticBody) {
+    dropStaticAnchorIfEmpty(s.staticRegion, s.staticBody);
+    s.staticBody = nullptr;
+    s.staticKey.valid = false;
+  }
+}
+
+b2Body* PhysicsSync::staticAnchor(Vec2 centre, ShapeState& s) {
+  const auto cell = [](float v) {
+    const float c = std::floor(std::clamp(std::isnan(v) ? 0.0f : v, -kMaxCoordinate, kMaxCoordinate) / kStaticRegion);
+    return static_cast<std::int32_t>(c);
+  };
+  const std::int32_t cx = cell(centre.x), cy = cell(centre.y);
+  s.staticRegion = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
+  s.staticFrame = {{(static_cast<float>(cx) + 0.5f) * kStaticRegion, (static_cast<float>(cy) + 0.5f) * kStaticRegion},
+                   0.0f};
+  BodyPtr& body = staticAnchors_[s.staticRegion];
+  if (!body) {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = engine::toB2(s.staticFrame.position);
+    body = BodyPtr(world_->CreateBody(&def), BodyDeleter{world_});
+  }
+  return body.get();
+}
+
+void PhysicsSync::dropStaticAnchorIfEmpty(std::uint64_t region, b2Body* body) {
+  if (body->GetFixtureList()) return;
+  auto it = staticAnchors_.find(region);
+  if (it != staticAnchors_.end() && it->second.get() == body) staticAnchors_.erase(it);
+}
+
+void PhysicsSync::refreshProxies(b2Fixture& f) {
+  struct Find {
+    const b2BroadPhase* broadPhase;
+    const b2Fixture* fixture;
+    int32 child;
+    b2FixtureProxy* proxy = nullptr;
+    int32 id = -1;
+    bool QueryCallback(int32 proxyId) {
+      auto* p = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+      if (p->fixture != fixture || p->childIndex != child) return true;
+      proxy = p;
+      id = proxyId;
+      return false;
+    }
+  };
+  // The contact manager is the world's own; only its broad phase is touched, as a body's move does.
+  auto& contacts = const_cast<b2ContactManager&>(world_->GetContactManager());
+  b2BroadPhase& broadPhase = contacts.m_broadPhase;
+  const b2Transform& xf = f.GetBody()->GetTransform();
+  for (int32 i = 0; i < f.GetShape()->GetChildCount(); ++i) {
+    Find find{&broadPhase, &f, i};
+    broadPhase.Query(&find, f.GetAABB(i));  // the proxy's box as last synchronised
+    if (!find.proxy) continue;
+    f.GetShape()->ComputeAABB(&find.proxy->aabb, xf, i);
+    broadPhase.MoveProxy(find.id, find.proxy->aabb, b2Vec2_zero);
+  }
+  proxiesMoved_ = true;
 }
 
 // Places or rebuilds one collider's fixture from its component and transform. Unchanged input
@@ -356,8 +420,6 @@ void PhysicsSync::bindShape(ShapeState& s) {
     s.ownerCheckedAtRoot = !t.parent();
     if (owner != s.owner) {
       dropFixture(s, true);
-      s.staticBody.reset();
-      s.staticKey.valid = false;
       setOwner(s, owner);
     }
   }
@@ -382,25 +444,18 @@ void PhysicsSync::bindShape(ShapeState& s) {
       rel = relativeTo(o->frame, affineFromMatrix(t.localToWorldMatrix()));
     }
   } else if (s.staticBody && s.fixture && s.staticKey.same(t)) {
-    anchor = s.staticBody.get();
+    anchor = s.staticBody;
     placed = true;  // same fields as when last placed, so the same placement
   } else {
     const Affine2 w = affineFromMatrix(t.localToWorldMatrix());
-    const Frame2 f = rigidPart(w);
-    if (!s.staticBody) {
-      b2BodyDef def;
-      def.type = b2_staticBody;
-      def.position = engine::toB2(f.position);
-      def.angle = f.angle;
-      s.staticBody = BodyPtr(world_->CreateBody(&def), BodyDeleter{world_});
-      s.staticSeen = w;
-    } else if (!samePlacement(w, s.staticSeen)) {
-      s.staticBody->SetTransform(engine::toB2(f.position), f.angle);
-      s.staticSeen = w;
-    }
+    const Vec2 centre = w.apply(c.offset_);
+    if (s.staticBody && (std::abs(centre.x - s.staticFrame.position.x) > kStaticReach ||
+                         std::abs(centre.y - s.staticFrame.position.y) > kStaticReach))
+      dropFixture(s, true);  // too far from its anchor: built again on the body of its new region
+    if (!s.staticBody) s.staticBody = staticAnchor(centre, s);
     s.staticKey.take(t);
-    anchor = s.staticBody.get();
-    rel = relativeTo(f, s.staticSeen);
+    anchor = s.staticBody;
+    rel = relativeTo(s.staticFrame, w);
   }
 
   ShapeDesc desc;
@@ -439,7 +494,7 @@ void PhysicsSync::bindShape(ShapeState& s) {
 
 void PhysicsSync::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc& desc, const Affine2& rel,
                                  std::uint64_t relVersion) {
-  const ShapeGeometry g = buildGeometry(desc, rel);
+  const ShapeGeometry g = buildGeometry(desc, rel, !s.owner);
   s.builtDesc = desc;
   s.builtRel = rel;
   s.builtRelVersion = relVersion;
@@ -454,7 +509,10 @@ void PhysicsSync::rebuildFixture(ShapeState& s, b2Body& anchor, const ShapeDesc&
     } else {
       setPolygon(*static_cast<b2PolygonShape*>(shape), g);
     }
-    anchor.SetTransform(anchor.GetPosition(), anchor.GetAngle());  // refreshes the broad-phase boxes
+    if (s.owner)
+      anchor.SetTransform(anchor.GetPosition(), anchor.GetAngle());  // refreshes the broad-phase boxes
+    else
+      refreshProxies(*s.fixture);  // a shared static body: this fixture's boxes alone
     return;
   }
   const Collider& c = *s.component;
@@ -526,6 +584,11 @@ void PhysicsSync::syncIn(float step) {
   }
   queuedShapes_.clear();
   updateMasses();
+  if (proxiesMoved_) {
+    // What a body's move does for the step: pairs for the boxes moved above.
+    proxiesMoved_ = false;
+    const_cast<b2ContactManager&>(world_->GetContactManager()).FindNewContacts();
+  }
 }
 
 void PhysicsSync::syncOut() {

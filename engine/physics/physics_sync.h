@@ -4,6 +4,12 @@
 // and colliders whose transform (or a parent's) was set, whose settings or layer changed, that
 // were added, that gained or lost a body above them, or that a movePosition waits for. After the
 // step it writes the awake bodies' poses back to their transforms.
+//
+// Colliders without a body share static bodies, one for each region of the world they stand in
+// (kStaticRegion metres square), so that what stands still adds no body for Box2D to walk every
+// step. Each keeps its own fixture (layer, trigger flag, material, contact identity); a static
+// collider moved or resized by code reshapes its fixture in place and refreshes its broad-phase
+// box alone.
 
 #include <box2d/box2d.h>
 
@@ -92,6 +98,13 @@ class PhysicsSync {
   template <class F>
   void forEachShapeAtOrBelow(Transform& t, const F& f);
 
+  // The shared static body of the region around `centre`, made on first use.
+  b2Body* staticAnchor(Vec2 centre, ShapeState& s);
+  void dropStaticAnchorIfEmpty(std::uint64_t region, b2Body* body);
+  // After a fixture of a shared static body changed shape: its own broad-phase boxes, not the
+  // body's every fixture.
+  void refreshProxies(b2Fixture& f);
+
   void createBody(BodyState& s);
   void bindPending();
   void bindShape(ShapeState& s);
@@ -119,7 +132,9 @@ class PhysicsSync {
   std::vector<BodyState*> queuedBodies_;
   std::vector<ShapeState*> queuedShapes_;
   std::vector<BodyState*> massQueued_;
-  std::vector<Transform*> changed_;  // the changes being taken
+  std::vector<Transform*> changed_;                           // the changes being taken
+  std::unordered_map<std::uint64_t, BodyPtr> staticAnchors_;  // by region
+  bool proxiesMoved_ = false;                                 // Box2D must look for new pairs before the step
   std::uint64_t relVersion_ = 0;
   std::uint32_t nextGeneration_ = 1;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/host/read_file.h"
+#include "engine/host/worker.h"
 #include "platform/parse.h"
 #include "engine/render/textures.h"
 
@@ -158,7 +159,7 @@ std::shared_ptr<const Atlas> loadAtlas(const std::filesystem::path& jsonFile, st
     // finishAtlasReads (the sprite table itself is complete and no longer changes).
     std::vector<glm::vec4> rects;
     for (const auto& [key, sprite] : atlas->sprites) rects.push_back(sprite.rect);
-    pendingReads().push_back(std::async(std::launch::async, [find, atlas, rects = std::move(rects)]() mutable {
+    pendingReads().push_back(onWorker([find, atlas, rects = std::move(rects)]() mutable {
       std::function<void()> onMainLoop;
       if (find(atlas->image, rects, onMainLoop) && rects.size() == atlas->sprites.size()) {
         std::size_t i = 0;

@@ -37,6 +37,7 @@ void GameServices::reportScore(std::string_view leaderboard, std::int64_t score)
   try {
     b.upsert.bind(1, leaderboard).bind(2, std::string_view(b.player)).bind(3, score).bind(4, now).run();
     b.complained = false;
+    engine::dataWritten();
   } catch (const engine::DatabaseError& e) {
     if (!b.complained)
       logError(kTag, "cannot write {} ({}); keeping the score in memory", b.db->file().string(), e.what());

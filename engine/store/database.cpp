@@ -101,6 +101,11 @@ std::string Database::pragma(std::string_view sql) {
 }
 
 namespace {
+std::function<void()>& writtenListener() {
+  static std::function<void()> listener;
+  return listener;
+}
+
 // An SQLite URI naming the file, for the parameters that only a URI can give.
 std::string uriOf(const fs::path& file, std::string_view parameters) {
   std::string uri = "file:";
@@ -114,6 +119,12 @@ std::string uriOf(const fs::path& file, std::string_view parameters) {
   return uri + "?" + std::string(parameters);
 }
 }  // namespace
+
+void setDataWrittenListener(std::function<void()> listener) { writtenListener() = std::move(listener); }
+
+void dataWritten() {
+  if (const auto& listener = writtenListener()) listener();
+}
 
 std::unique_ptr<Database> Database::connect(const fs::path& file, Access access) {
   const bool readOnly = access != Access::ReadWrite;

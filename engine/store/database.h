@@ -102,6 +102,12 @@ class Database {
   std::optional<std::filesystem::path> movedAside_;
 };
 
+// Told after each write that reached a data file: the browser build copies the data folder to
+// the browser's own storage then, so that a closed tab loses nothing written. One listener for
+// the process, none by default.
+void setDataWrittenListener(std::function<void()> listener);
+void dataWritten();
+
 // Throws DatabaseError for a result code other than the expected ones.
 void check(sqlite3* db, int rc, std::string_view what);
 

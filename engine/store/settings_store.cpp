@@ -102,6 +102,7 @@ void SettingsStore::Backing::persist(const std::map<std::string, SettingsStore::
     if (complained) logInfo(kTag, "{} takes writes again; nothing was lost", db->file().string());
     unsaved.clear();
     complained = false;
+    engine::dataWritten();
   } catch (const engine::DatabaseError& e) {
     if (!complained) {
       logError(kTag, "cannot write {} ({}); keeping the settings in memory and trying again on the next change",

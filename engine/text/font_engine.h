@@ -52,6 +52,10 @@ FontEngine* fontEngine();
 // fontconfig: the file of a family ("DejaVu Sans", "Noto Sans CJK JP"). When the family is not
 // installed, fontconfig's nearest substitute is returned with `exact` false.
 bool findFontFile(std::string_view family, FontFile& out, bool& exact);
+// Reads fontconfig's configuration and finds the files of every language's families, so that
+// the first text drawn does not wait for it. Safe on a worker thread (start-up runs it beside the
+// window's creation); findFontFile waits for a look-up under way.
+void prepareFontFiles();
 
 // The families a language draws with, in fallback order: its own first.
 std::vector<std::string> fontFamiliesFor(std::string_view language);
@@ -63,6 +67,11 @@ struct FontSet {
   float ascent = 0, descent = 0;       // the largest of the faces: one baseline for all of them
 };
 const FontSet& fontSet(std::string_view language, std::string_view preferredFamily, int pixelSize);
+// With prefetching on (the game turns it on; tests keep it off), starts opening the faces of such
+// a set on workers, so that the first frame that draws it finds them open. fontSet waits for any
+// still being opened. Called as labels are made, on the main thread.
+void prefetchFonts(bool on);
+void prefetchFontSet(std::string_view language, std::string_view preferredFamily, int pixelSize);
 // Drops every opened face (tests switch font engines).
 void clearFontCache();
 

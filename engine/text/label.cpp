@@ -74,6 +74,8 @@ std::string translated(const Label& l) {
 
 void Label::onCreate() {
   if (!term.empty()) text_ = translated(*this);
+  engine::prefetchFontSet(language.empty() ? localization().currentLanguage() : language, font,
+                          std::max(1, static_cast<int>(fontSize + 0.5f)));
   languageListener_ = localization().languageChanged.add([this] {
     if (!term.empty()) text_ = translated(*this);
   });

@@ -119,6 +119,9 @@ void TweenSystem::collect() {
     const std::uint32_t i = active_[k];
     const Hot& h = hot(i);
     if (h.has(kNested)) continue;  // a sequence owns it now
+    // Freed already, with the sequence it had joined since the last collection: a part of a
+    // sequence killed before its first update is still listed here, after (or before) it.
+    if (h.state == State::Free) continue;
     if (h.state == State::Dead) {
       freeSlot(i);
       continue;

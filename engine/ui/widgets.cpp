@@ -347,7 +347,8 @@ void Selectable::onEnable() {
 }
 void Selectable::onDisable() {
   std::erase(liveSelectables(), this);
-  hovered_ = pressed_ = false;
+  // The event system's deselect no longer reaches a switched-off handler: drop the look here.
+  hovered_ = pressed_ = selected_ = false;
   if (EventSystem* es = EventSystem::current(); es && es->currentSelected() == &object()) es->setSelected(nullptr);
   refreshLook();
 }
@@ -539,9 +540,13 @@ void Slider::set(float v, bool notify) {
 }
 void Slider::updateVisuals() {
   const float n = normalizedValue();
+  // New anchors keep each part's offset from them (as the handle's does), so the fill is placed
+  // anew: from the left edge to the value, not centred where the full fill was.
   if (fillRect) {
+    const Vec2 p = fillRect->anchoredPosition();
     fillRect->anchorMin = {0, 0};
     fillRect->anchorMax = {n, 1};
+    fillRect->setAnchoredPosition(p);
   }
   if (handleRect) {
     const Vec2 p = handleRect->anchoredPosition();

@@ -71,6 +71,11 @@ struct Hands {
   Vec2 front, back;
 };
 
+// The hero's look and his guard stance (tools/assets/hero.cpp), shared by every picture of him:
+// his animations, the portraits, the world map's figure and the icon.
+Look heroLook();
+Pose heroStand();
+
 // Draws the figure into a w x h frame whose pivot is the bottom centre.
 Image drawFigure(const Look& look, const Pose& pose, int w, int h, Hands* hands = nullptr);
 

@@ -6,11 +6,6 @@
 
 namespace tarvok::assets {
 
-namespace {
-
-constexpr int kW = 64, kH = 64;
-constexpr float kPi = std::numbers::pi_v<float>;
-
 Look heroLook() {
   Look l;
   l.skin = hex(0xe8a878);
@@ -23,13 +18,18 @@ Look heroLook() {
   return l;
 }
 
-Pose stand() {
+Pose heroStand() {
   Pose p;
   p.thighB = -5, p.shinB = -5, p.thighF = 7, p.shinF = 5;
   p.armB = 25, p.foreB = 110, p.armF = 35, p.foreF = 125;  // fists up: a fighter's guard
   p.lean = 3;
   return p;
 }
+
+namespace {
+
+constexpr int kW = 64, kH = 64;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 Pose air() {
   Pose p;
@@ -125,7 +125,7 @@ void makeHero(Output& out) {
   {
     std::vector<Pose> ps;
     for (int i = 0; i < 4; ++i) {
-      Pose p = stand();
+      Pose p = heroStand();
       const float b = std::sin(float(i) / 4.f * 2 * kPi);
       p.squash = 1.f - 0.02f * (b + 1);
       p.foreF += b * 4, p.foreB += b * 3;
@@ -169,28 +169,28 @@ void makeHero(Output& out) {
                             return p;
                           }()}),
             10, true);
-  a.addClip("crouch", figureFrames({lerpPose(stand(), crouch(), 0.6f), crouch()}), 16, false);
-  a.addClip("aim_up", figureFrames({aimUp(stand(), 0)}), 12, true);
+  a.addClip("crouch", figureFrames({lerpPose(heroStand(), crouch(), 0.6f), crouch()}), 16, false);
+  a.addClip("aim_up", figureFrames({aimUp(heroStand(), 0)}), 12, true);
   a.addClip("aim_down", figureFrames({aimDown(fall(), 0)}), 12, true);
   // Shots: three frames each, recoil on the first.
   auto shots = [&](const std::string& name, auto aim, Pose base) {
     a.addClip(name, figureFrames({aim(base, 1.f), aim(base, 0.4f), aim(base, 0.f)}), 16, false);
   };
-  shots("shoot", aimForward, stand());
+  shots("shoot", aimForward, heroStand());
   shots("shoot_crouch", aimForward, crouch());
   shots("shoot_air", aimForward, air());
-  shots("shoot_up", aimUp, stand());
+  shots("shoot_up", aimUp, heroStand());
   shots("shoot_down", aimDown, fall());
   // Punch: wind-up, strike (the hit area is on from frame 2 to 3), recovery.
   {
-    Pose wind = stand();
+    Pose wind = heroStand();
     wind.armF = 20, wind.foreF = 140, wind.lean = -4, wind.armB = 50, wind.foreB = 120;
-    Pose strike = stand();
+    Pose strike = heroStand();
     strike.armF = 90, strike.foreF = 90, strike.lean = 16, strike.thighF = 32, strike.shinF = 10;
     strike.thighB = -22, strike.shinB = -28, strike.armB = -20, strike.foreB = 60, strike.face = 3;
     Pose hold = strike;
     hold.armF = 88, hold.foreF = 92, hold.lean = 14;
-    a.addClip("punch", figureFrames({wind, strike, hold, lerpPose(hold, stand(), 0.5f), stand()}), 16, false);
+    a.addClip("punch", figureFrames({wind, strike, hold, lerpPose(hold, heroStand(), 0.5f), heroStand()}), 16, false);
     out.notes.push_back({"hero/punch", "punch hit area on at frame 1, off after frame 3; EndPunching at the end"});
   }
   // Intro drop: a dive with both fists raised, then a landing on one knee and rising to the guard.
@@ -207,14 +207,14 @@ void makeHero(Output& out) {
     land.armF = 15, land.foreF = 5, land.armB = -60, land.foreB = -20, land.lean = 38, land.face = 3;
     Pose impact = land;
     impact.squash = 0.9f;
-    a.addClip(
-        "hero_land",
-        figureFrames({impact, land, land, lerpPose(land, stand(), 0.35f), lerpPose(land, stand(), 0.7f), stand()}), 12,
-        false);
+    a.addClip("hero_land",
+              figureFrames({impact, land, land, lerpPose(land, heroStand(), 0.35f), lerpPose(land, heroStand(), 0.7f),
+                            heroStand()}),
+              12, false);
   }
   // Hurt and death.
   {
-    Pose hurt = stand();
+    Pose hurt = heroStand();
     hurt.lean = -18, hurt.armF = 60, hurt.foreF = 120, hurt.armB = -70, hurt.foreB = -40, hurt.face = 1;
     hurt.thighF = 20, hurt.shinF = 10, hurt.headTilt = -10;
     Pose hurt2 = hurt;

@@ -177,7 +177,7 @@ Image touchRing() {
 
 // The on-screen buttons carry pictures, not letters: they read the same in every language and
 // mean the same on a phone as on a pad.
-enum class TouchIcon { Attack, Jump };
+enum class TouchIcon { Attack, Jump, Pause };
 
 // An icon in white over a dark rim of `rim` pixels, centred on (48, 46).
 void touchIcon(Image& img, TouchIcon icon, float rim, Rgba c) {
@@ -191,6 +191,10 @@ void touchIcon(Image& img, TouchIcon icon, float rim, Rgba c) {
       pts.push_back({o.x + std::cos(a) * r, o.y + std::sin(a) * r});
     }
     fillPolygon(img, pts, c);
+  } else if (icon == TouchIcon::Pause) {
+    // Two bars.
+    for (float x : {o.x - 13, o.x + 5})
+      fillRect(img, int(x - rim), int(o.y - 18 - rim), int(8 + 2 * rim), int(38 + 2 * rim), c);
   } else {
     // An arrow up.
     fillTriangle(img, {o.x, o.y - 24 - rim * 1.4f}, {o.x - 20 - rim * 1.4f, o.y - 2 + rim * 0.6f},
@@ -240,9 +244,7 @@ void makeHud(Output& out) {
     a.addClip("heart_recover", r, 14, false, 0.5f, 0.5f);
   }
   // Portraits of the hero: healthy, hurt, out, and the flash shown for a moment after a lost life.
-  Look hero;
-  hero.skin = hex(0xe8a878), hero.hair = hex(0x2a1a16), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c);
-  hero.accent = hex(0xf8d040), hero.headband = true;
+  const Look hero = heroLook();
   a.add("portrait_healthy", portraitOf(hero, 0, 64), 0.5f, 0.5f);
   Image hurt = portraitOf(hero, 1, 64);
   fillRect(hurt, 40, 18, 10, 3, hex(0xf0f0e0));  // a plaster
@@ -368,6 +370,7 @@ void makeUi(Output& out) {
   a.add("touch_knob", knob, 0.5f, 0.5f);
   a.add("touch_button_attack", touchButton(TouchIcon::Attack, hex(0xe04040)), 0.5f, 0.5f);
   a.add("touch_button_jump", touchButton(TouchIcon::Jump, hex(0x4080e0)), 0.5f, 0.5f);
+  a.add("touch_button_pause", touchButton(TouchIcon::Pause, hex(0x7080a0)), 0.5f, 0.5f);
   out.atlases.push_back(std::move(a));
 }
 
@@ -439,34 +442,43 @@ void makeFrontEnd(Output& out) {
     fillRect(lock, 11, 17, 2, 5, kInk);
     outline(lock, kInk);
     a.add("marker_lock", lock, 0.5f, 0.5f);
-    // The small hero that walks between markers.
-    Look hero;
-    hero.skin = hex(0xe8a878), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c), hero.accent = hex(0xf8d040);
-    hero.headband = true, hero.scale = 0.55f;
+    // The small hero that walks between markers: the hero himself, in his guard, smaller.
+    Look hero = heroLook();
+    hero.scale = 0.55f;
     Frames walk;
     for (int i = 0; i < 4; ++i) {
       const float ph = float(i) / 4.f * 2 * kPi;
-      Pose p;
+      Pose p = heroStand();
       p.thighF = 30 * std::sin(ph), p.thighB = -30 * std::sin(ph), p.shinF = p.thighF - 15, p.shinB = p.thighB - 15;
-      p.armF = -30 * std::sin(ph), p.foreF = p.armF + 40, p.armB = 30 * std::sin(ph), p.foreB = p.armB + 40;
       walk.push_back(drawFigure(hero, p, 32, 32));
     }
     a.addClip("map_hero_walk", walk, 8, true);
-    Pose idle;
-    a.add("map_hero_idle", drawFigure(hero, idle, 32, 32));
+    a.add("map_hero_idle", drawFigure(hero, heroStand(), 32, 32));
   }
-  // Menu background panels for the scrolling strip, and the rotating background.
-  for (int i = 0; i < 5; ++i) {
+  // Menu background panels for the scrolling strip, and the rotating background. The strip shows
+  // the pictures in their order, so each one's colours drift from its own city's at its left edge
+  // to the next picture's at its right edge: neighbours meet without a seam.
+  constexpr int kBackdrops = 5;
+  for (int i = 0; i < kBackdrops; ++i) {
+    const int j = (i + 1) % kBackdrops;
     const CityPalette& cp = cityPalette(i % kCities);
+    const CityPalette& np = cityPalette(j % kCities);
+    const float k0 = 0.8f + 0.1f * float(i % 3), k1 = 0.8f + 0.1f * float(j % 3);
     Image bg(320, 180);
-    ditherGradient(bg, 0, 0, 320, 180, {cp.sky[0], cp.sky[2], cp.sky[4]});
+    for (int x = 0; x < 320; ++x) {
+      const float t = float(x) / 319.f;
+      ditherGradient(bg, x, 0, 1, 180,
+                     {mix(cp.sky[0], np.sky[0], t), mix(cp.sky[2], np.sky[2], t), mix(cp.sky[4], np.sky[4], t)});
+    }
     Rng rng("menubg" + std::to_string(i));
     for (int x = 0; x < 320;) {
       const int w = rng.below(24, 60), h = rng.below(40, 120);
-      fillRect(bg, x, 180 - h, w - 2, h, shade(cp.far, 0.8f + 0.1f * float(i % 3)));
+      const float t = std::clamp((float(x) + float(w) * 0.5f) / 320.f, 0.f, 1.f);
+      fillRect(bg, x, 180 - h, w - 2, h, shade(mix(cp.far, np.far, t), lerp(k0, k1, t)));
+      const Rgba lit = mix(cp.farLit, np.farLit, t);
       for (int wy = 180 - h + 6; wy < 176; wy += 10)
         for (int wx = x + 4; wx < x + w - 6; wx += 8)
-          if (rng.chance(0.4)) fillRect(bg, wx, wy, 3, 5, cp.farLit);
+          if (rng.chance(0.4)) fillRect(bg, wx, wy, 3, 5, lit);
       x += w;
     }
     a.add("menu_bg_" + std::to_string(i), bg, 0.f, 0.f);
@@ -483,10 +495,7 @@ void makeFrontEnd(Output& out) {
   }
   // Application icon: the hero's face on a badge.
   {
-    Look hero;
-    hero.skin = hex(0xe8a878), hero.top = hex(0xd03a30), hero.pants = hex(0x30508c), hero.accent = hex(0xf8d040);
-    hero.headband = true;
-    Image face = portraitOf(hero, 3, 96);
+    Image face = portraitOf(heroLook(), 3, 96);
     Image icon(128, 128);
     fillCircle(icon, 64, 64, 62, kInk);
     fillCircle(icon, 64, 64, 58, hex(0xf8d040));

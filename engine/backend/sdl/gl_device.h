@@ -3,7 +3,7 @@
 // the mask (stencil) states, the full-screen pass through an offscreen picture, and the 16:9
 // letterbox inside whatever shape the window has.
 
-#include <epoxy/gl.h>
+#include "engine/backend/sdl/gl_api.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/audio/audio_system.h"
+#include "engine/host/worker.h"
 #include "platform/log.h"
 
 namespace tarvok::engine {
@@ -92,7 +93,7 @@ void SdlAudioDevice::start(VoiceId voice, const AudioClip& clip, float volume, b
   if (clip.length() > kDecodeAheadSeconds && !chunks_.contains(clip.file()) && !broken_.contains(clip.file())) {
     // Decoded on a worker; it plays from update() once ready.
     if (!decoding_.contains(clip.file())) {
-      decoding_[clip.file()] = std::async(std::launch::async, [file = clip.file(), decode = decoder_] {
+      decoding_[clip.file()] = onWorker([file = clip.file(), decode = decoder_] {
         Decoded d;
         d.chunk = decode(file);
         if (!d.chunk) d.error = Mix_GetError();  // the worker's own error text
@@ -168,7 +169,7 @@ void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
 int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
 
 std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync() {
-  return std::async(std::launch::async, []() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
+  return onWorker([]() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });
 }
 
 void attachSdlAudio(Runtime& runtime, std::future<std::unique_ptr<AudioDevice>> device) {

@@ -161,8 +161,6 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
   library_.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
   if (!library_.image) logWarning("render", "PNG support is missing: {}", IMG_GetError());
   initSdlInput();  // without gamepads the game still runs on keyboard and touch
-  // The last subsystem: the sound device opens on a worker while the window is made.
-  audio_ = openSdlAudioAsync();
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -176,10 +174,19 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
       logWarning("render", "TARVOK_GL is \"{}\"; expected \"es\" or \"core\"; using core", v);
     }
   }
+#ifdef __EMSCRIPTEN__
+  asked = GlApi::Es;  // the browser's WebGL 2 is OpenGL ES 3.0, and there is no other
+#endif
   // The asked context first, then the other one.
   std::string firstError;
   const GlApi other = asked == GlApi::Core ? GlApi::Es : GlApi::Core;
   for (const GlApi api : {asked, other}) {
+#ifdef __EMSCRIPTEN__
+    if (api != asked) {
+      error = "cannot draw: the browser gives no WebGL 2 (" + error + ")";
+      break;
+    }
+#endif
     if (!tryContext(api == GlApi::Es, flags, error)) {
       if (api == asked) {
         firstError = error;
@@ -199,14 +206,24 @@ bool SdlBackend::open(const SdlOptions& options, std::string& error) {
                                                  std::function<void()>& onMainLoop) {
     return findOpaqueBounds(image, rects, device, onMainLoop);
   });
+#ifdef __EMSCRIPTEN__
+  // The browser's animation frame paces the main loop: one frame per display refresh.
+  vsyncTaken_ = true;
+  options_.capFrameRate = false;
+#else
   vsyncTaken_ = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!vsyncTaken_) SDL_GL_SetSwapInterval(0);
+#endif
   readRefreshRate();
   holding_ = options_.capFrameRate && !vsyncTaken_;
   if (holding_)
     logInfo("render", "{}; frames are held to {:g} Hz", options_.vsync ? "vsync is not available" : "vsync is off",
             refreshHz_);
   updateDrawableSize();
+  // The sound device opens on a worker once the window and its GL driver are made: opening it
+  // loads sound libraries and plugins, and the dynamic loader takes one load at a time, so beside
+  // the window's creation it held up the GL driver's load. It now overlaps the scene's load.
+  audio_ = openSdlAudioAsync();
   lastCounter_ = SDL_GetPerformanceCounter();
   return true;
 }
@@ -233,6 +250,7 @@ bool SdlBackend::tryContext(bool es, Uint32 flags, std::string& error) {
     window_.reset();
     return false;
   }
+#ifndef __EMSCRIPTEN__
   // Some drivers hand out another kind of context than asked for; libepoxy knows what it is.
   if (epoxy_is_desktop_gl() == es) {
     error = std::string("the driver made \"") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + "\"";
@@ -240,6 +258,7 @@ bool SdlBackend::tryContext(bool es, Uint32 flags, std::string& error) {
     window_.reset();
     return false;
   }
+#endif
   auto device = std::make_unique<GlDevice>(es);
   if (!device->init(error)) {
     device.reset();  // its GL names go while the context is still current
@@ -382,11 +401,13 @@ bool SdlBackend::poll(InputState& input) {
   };
   while (SDL_PollEvent(&e)) handle(e);
   if (SDL_GetNumTouchDevices() > 0) input.touchScreen = true;
+#ifndef __EMSCRIPTEN__  // a hidden tab gets no animation frames: the browser holds the loop
   // Minimised: sleep on the event queue, and leave the time away out of the game's clock.
   while (open && minimised_) {
     if (SDL_WaitEventTimeout(&e, 250)) handle(e);
     lastCounter_ = SDL_GetPerformanceCounter();
   }
+#endif
   return open;
 }
 

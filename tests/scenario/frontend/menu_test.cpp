@@ -176,6 +176,18 @@ TEST_F(WorldMap, ALockedMarkersPopupTellsTheScoreNeededAndCancelClosesOnlyIt) {
   seconds(0.4f);
   EXPECT_FALSE(popup().activeSelf());
   EXPECT_EQ(rt_->activeScene().name(), "Menu") << "a locked marker never starts its level";
+
+  // A tap on the note closes it as well (the menus of a touch screen have no back of their own).
+  key("return");
+  seconds(0.4f);
+  ASSERT_TRUE(popup().activeSelf());
+  get<Button>("Canvas/WorldMapScreen/Popup").click();
+  seconds(0.4f);
+  EXPECT_FALSE(popup().activeSelf());
+  EXPECT_EQ(open(), "WorldMapScreen");
+  key("return");  // and the marker opens it again
+  seconds(0.4f);
+  EXPECT_TRUE(popup().activeSelf());
 }
 
 TEST_F(WorldMap, TheHeroWalksToTheFocusedMarker) {
@@ -186,6 +198,17 @@ TEST_F(WorldMap, TheHeroWalksToTheFocusedMarker) {
   seconds(0.6f);
   const Vec3 second = at("Canvas/WorldMapScreen/Marker2").transform().position();
   EXPECT_NEAR(glm::distance(at("Canvas/WorldMapScreen/MapHero").transform().position(), second), 0, 0.5f);
+  // He faces the way he walks: back to the first marker he turns round, then right again.
+  const auto facingLeft = [&] {
+    return std::abs(at("Canvas/WorldMapScreen/MapHero/Figure").transform().localEulerAngles().y - 180) < 1;
+  };
+  EXPECT_FALSE(facingLeft());
+  key("left");
+  seconds(0.6f);
+  EXPECT_TRUE(facingLeft());
+  key("right");
+  seconds(0.6f);
+  EXPECT_FALSE(facingLeft());
 }
 
 TEST_F(WorldMap, AnUnlockedMarkerLoadsItsSceneBehindABlackFade) {
@@ -243,6 +266,21 @@ TEST_F(WorldMap, TheLeaderboardsButtonOpensTheBoardsOnceSignedIn) {
   focus("Canvas/WorldMapScreen/Leaderboards");
   frame();
   EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker1");
+  // The boards hold the input while they are up: back closes them and leaves the map open, and
+  // directions move neither the focus nor the hero.
+  get<Button>("Canvas/WorldMapScreen/Leaderboards").click();
+  frame();
+  ASSERT_TRUE(gameServices().leaderboardsShown());
+  frame([](engine::InputState& in) { in.touchAxes["TouchHorizontal"] = 1; });
+  frame([](engine::InputState& in) { in.touchAxes["TouchHorizontal"] = 0; });
+  EXPECT_EQ(focused(), "Canvas/WorldMapScreen/Marker1");
+  key("escape");
+  seconds(1.2f);
+  EXPECT_FALSE(gameServices().leaderboardsShown());
+  EXPECT_EQ(open(), "WorldMapScreen") << "back closed the boards, not the map";
+  touchButton("TouchCancel");  // and the next back leaves the map
+  seconds(2.2f);
+  EXPECT_NE(open(), "WorldMapScreen");
 }
 
 class SettingsScreen : public MenuScene {

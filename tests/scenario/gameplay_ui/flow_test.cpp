@@ -74,7 +74,7 @@ TEST_F(Flow, PauseFreezesTimeAndOnlyTheLevelsStatesAllowIt) {
   EXPECT_TRUE(open(flow_->pausePanel));
   EXPECT_FLOAT_EQ(app().timeScale(), 0);
   EXPECT_EQ(EventSystem::current()->currentSelected(), findObject("ResumeButton"));
-  EXPECT_FALSE(controls.activeSelf());  // hidden while paused
+  EXPECT_TRUE(controls.activeSelf());  // the controls move through the pause screen and resume
   flow_->ShowSettings();
   EXPECT_FALSE(open(flow_->pausePanel));
   EXPECT_TRUE(open(flow_->settingsScreen));

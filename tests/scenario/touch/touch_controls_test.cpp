@@ -13,6 +13,7 @@
 #include "engine/backend/headless/headless_backend.h"
 #include "engine/host/runtime.h"
 #include "engine/ui/ui_access.h"
+#include "gameplay_ui/gameplay_menu_controller.h"
 #include "platform/application.h"
 #include "platform/input.h"
 #include "platform/touch.h"
@@ -62,6 +63,21 @@ class TouchControls : public ::testing::Test {
 
   // A finger event at a picture point (origin bottom left), delivered at the next frame's poll.
   void finger(Kind kind, int id, Vec2 at) { backend_.injectFinger({kind, id, {at.x, 720 - at.y}}); }
+  // A finger's tap: down in one frame, up in the next.
+  void tap(int id, Vec2 at) {
+    finger(Kind::Down, id, at);
+    frame();
+    finger(Kind::Up, id, at);
+    frame();
+  }
+  // The test street's opening dialogue, then its points popup, closed with the on-screen back
+  // button.
+  void closeTheOpening() {
+    for (int at : {50, 80}) {
+      frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
+      tap(1, kJump);
+    }
+  }
   void mouse(Kind kind, Vec2 at) { mouse_.push_back({kind, {at.x, 720 - at.y}, engine::kMousePointer}); }
   void key(const char* name, bool down) { keys_.emplace_back(name, down); }
   // One frame: the backend's poll, then the mouse and keys, then the frame.
@@ -504,14 +520,7 @@ TEST_F(TouchControls, TheHeroRunsAndJumpsInTheFrameTheFingersArrive) {
   found();
   auto* hero = findObject("Hero")->getComponent<PlayerController>();
   ASSERT_NE(hero, nullptr);
-  // The opening dialogue, then its points popup, closed with the on-screen back button.
-  for (int at : {50, 80}) {
-    frames(at - static_cast<int>(rt_->app().frameCount()) - 1);
-    finger(Kind::Down, 1, kJump);
-    frame();
-    finger(Kind::Up, 1, kJump);
-    frame();
-  }
+  closeTheOpening();
   int waited = 0;
   while ((hero->paused || !hero->floor) && waited++ < 300) frame();
   frames(5);
@@ -536,6 +545,109 @@ TEST_F(TouchControls, TheHeroRunsAndJumpsInTheFrameTheFingersArrive) {
   finger(Kind::Move, 0, kHome + Vec2(kR * 0.4f, 0));
   frames(20);
   EXPECT_EQ(hero->myRigidbody2D->velocity().x, 0);
+}
+
+// The box and popup of a dialogue lie clear of the controls in either hand's layout: the dialogue
+// is read while its two buttons (confirm, skip) stay in reach.
+TEST_F(TouchControls, InALevelTheDialogueLiesClearOfTheControlsInEitherLayout) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  const auto bounds = [](const char* path) {
+    SceneObject* o = findObject(path);
+    EXPECT_NE(o, nullptr) << path;
+    Vec3 c[4];
+    o->getComponent<RectTransform>()->worldCorners(c);
+    Vec2 lo(c[0]), hi(c[0]);
+    for (const Vec3& p : c) lo = glm::min(lo, Vec2(p)), hi = glm::max(hi, Vec2(p));
+    return std::pair{lo, hi};
+  };
+  const auto overlap = [](std::pair<Vec2, Vec2> a, std::pair<Vec2, Vec2> b) {
+    return a.first.x < b.second.x && b.first.x < a.second.x && a.first.y < b.second.y && b.first.y < a.second.y;
+  };
+  const char* controls[] = {"TouchControls/Layout/TouchArea/Ring", "TouchControls/Layout/AttackButton",
+                            "TouchControls/Layout/JumpButton"};
+  const auto clear = [&](const char* panel) {
+    for (bool leftHanded : {false, true}) {
+      options_->ChangeLeftHandedMode(leftHanded);
+      frames(10);
+      for (const char* control : controls)
+        EXPECT_FALSE(overlap(bounds(panel), bounds(control)))
+            << panel << " under " << control << (leftHanded ? " (left-handed)" : "");
+    }
+  };
+  frames(30);
+  clear("LevelFrame/GameplayCanvas/DialogueBox");
+  key("escape", true);  // the dialogue ends into its points popup
+  frame();
+  key("escape", false);
+  frames(30);
+  clear("LevelFrame/GameplayCanvas/PointsPopup");
+}
+
+// The flow screens and the black cover lie over the controls; the cover lets taps through while
+// the level fades in and is gone once clear, so the pause screen's buttons take taps, and the
+// controls stay up on the pause screen to move through it and to resume.
+TEST_F(TouchControls, ThePanelsAndTheCoverLieOverTheControlsAndTapsReachWhatIsOnTop) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
+  SceneObject* black = findObject("LevelFrame/FlowCanvas/Black");
+  ASSERT_TRUE(flow && black);
+  frames(5);
+  ASSERT_GT(flow->blackImage->color.a, 0.5f);
+  EXPECT_EQ(engine::raycastUi(kJump), &jump_->object()) << "a tap through the clearing cover";
+  frames(60);
+  EXPECT_FALSE(black->activeSelf());
+
+  flow->ShowPause();
+  frame();
+  EXPECT_TRUE(findObject("TouchControls")->activeInHierarchy());
+  SceneObject* resume = findObject("LevelFrame/FlowCanvas/PauseScreen/Resume");
+  EXPECT_EQ(engine::raycastUi(Vec2(640, 360 + 110)), resume);
+  // Where the pause panel's corner meets the attack button, the panel is on top.
+  const SceneObject* hit = engine::raycastUi(Vec2(885, 150));
+  EXPECT_TRUE(hit && hit->transform().isChildOf(flow->pausePanel->transform())) << (hit ? hit->path() : "nothing");
+  tap(1, kJump);  // back: resumes
+  EXPECT_FALSE(flow->pausePanel->object().activeSelf());
+  EXPECT_EQ(rt_->app().timeScale(), 1);
+
+  flow->Restart();
+  frame();
+  EXPECT_EQ(engine::raycastUi(kJump), black) << "no tap through the cover on the way out";
+}
+
+// A touch player pauses with the HUD's pause button, and the level's settings and controls screens
+// lead back to the pause screen by a tap or a click of their Back button, as the menu's do (the
+// keys' ways are the pause key both times).
+TEST_F(TouchControls, AFingerPausesAndComesBackFromTheLevelsSubScreens) {
+  auto error = rt_->loadSceneNow("TestStreet");
+  ASSERT_FALSE(error) << *error;
+  found();
+  auto* flow = findObject("LevelFrame/FlowScreens")->getComponent<GameplayMenuController>();
+  closeTheOpening();
+  frames(60);  // the HUD comes back
+  const Vec2 back{12 + 90, 720 - 20 - 30};
+  // A finger has the HUD's pause button, as a keyboard the pause key.
+  const Vec2 pauseButton{1280 - 282 - 30, 720 - 12 - 30};
+  tap(2, pauseButton);
+  EXPECT_TRUE(flow->pausePanel->object().activeSelf());
+  EXPECT_EQ(rt_->app().timeScale(), 0);
+  flow->Resume();
+  for (auto open : {&GameplayMenuController::ShowSettings, &GameplayMenuController::ShowControls}) {
+    flow->ShowPause();
+    (flow->*open)();
+    frame();
+    ASSERT_FALSE(flow->pausePanel->object().activeSelf());
+    mouse(Kind::Down, back);
+    frame();
+    mouse(Kind::Up, back);
+    frame();
+    EXPECT_TRUE(flow->pausePanel->object().activeSelf());
+    EXPECT_FALSE(flow->settingsScreen->object().activeSelf() || flow->controlsScreen->object().activeSelf());
+    flow->Resume();
+  }
 }
 
 }  // namespace

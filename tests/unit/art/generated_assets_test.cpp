@@ -2,6 +2,7 @@
 // uses exist, and the audio is clean (no clipping, loops that join, music at one loudness).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,35 @@ TEST_F(Generated, TheNamesContentReliesOnExist) {
                  "music/map", "music/level_downtown", "music/level_harbour", "music/level_oldtown", "music/boss",
                  "music/win", "music/death", "music/lose", "music/new_level"})
     EXPECT_TRUE(manifest["audio"].contains(s)) << s;
+}
+
+// The title backdrop's strip shows its pictures in order, each wrapping panel taking the next: the
+// sky at one picture's right edge is the sky at the next one's left edge (the last meets the first).
+TEST_F(Generated, TheTitleBackdropsJoinWithoutASeam) {
+  const auto desc = jsonOf(kRoot / "art" / "menu.json");
+  auto img = decodePng(bytesOf(kRoot / "art" / desc["image"].get<std::string>()));
+  ASSERT_TRUE(img);
+  // The mean colour of the top rows (sky above every building) of the four columns at one edge of a
+  // picture: a whole tile of the 4 x 4 dither, which single columns of a dithered sky are not.
+  const auto sky = [&](int picture, bool rightEdge) {
+    const auto& r = desc["sprites"]["menu_bg_" + std::to_string(picture)]["rect"];
+    const int x0 = rightEdge ? int(r[0]) + int(r[2]) - 4 : int(r[0]), rows = 48;
+    float sum[3] = {0, 0, 0};
+    for (int y = int(r[1]); y < int(r[1]) + rows; ++y)
+      for (int x = x0; x < x0 + 4; ++x) {
+        const Rgba p = img->get(x, y);
+        sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+      }
+    const float n = rows * 4;
+    return std::array<float, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  constexpr int kPictures = 5;
+  for (int i = 0; i < kPictures; ++i) {
+    const auto right = sky(i, true), left = sky((i + 1) % kPictures, false);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(right[c], left[c], 8.f)
+          << "menu_bg_" << i << " meets menu_bg_" << (i + 1) % kPictures << ", channel " << c;
+  }
 }
 
 TEST_F(Generated, AudioIsCleanAndMusicSharesOneLoudness) {

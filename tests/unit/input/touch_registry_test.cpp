@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/host/log_sink.h"
 #include "engine/input/input_state.h"
 #include "platform/touch.h"
 
@@ -69,6 +70,26 @@ TEST(TouchRegistry, RemovingByObjectSparesANewerAxisOfTheSameName) {
   EXPECT_EQ(r.getAxis("TouchHorizontal"), -1);
   r.unregisterAxis(*newer);
   EXPECT_FALSE(r.axisExists("TouchHorizontal"));
+}
+
+// A key or a script that wrote the name first (the axis added on first use) is no second owner: a
+// joystick coming back after a pause or a reload takes the name over quietly. A second joystick
+// of the same name is logged.
+TEST(TouchRegistry, AControlTakesOverAnAxisAddedOnFirstUseAndOnlyASecondOwnerIsLogged) {
+  TouchRegistry r;
+  engine::LogCapture log;
+  r.setAxis("TouchHorizontal", 0.7f);
+  auto joystick = std::make_shared<VirtualAxis>("TouchHorizontal");
+  r.registerAxis(joystick);
+  EXPECT_EQ(r.axis("TouchHorizontal"), joystick);
+  EXPECT_EQ(r.getAxis("TouchHorizontal"), 0);
+  r.unregisterAxis(*joystick);
+  r.setAxis("TouchHorizontal", 1);
+  r.registerAxis(joystick);  // after a reload: the same again
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+
+  r.registerAxis(std::make_shared<VirtualAxis>("TouchHorizontal"));
+  EXPECT_TRUE(log.contains("registered twice"));
 }
 
 TEST(TouchRegistry, PressedThisFrameLastsExactlyOneFrame) {

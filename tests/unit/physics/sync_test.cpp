@@ -106,5 +106,49 @@ TEST_F(SyncTest, ABodyUnderAMovedParentJumpsWithIt) {
   EXPECT_NEAR(raycast({6, 10}, {0, -1}, 20, LayerMask::everything()).point.y, 2.25f, 1e-3f);
 }
 
+TEST_F(SyncTest, StaticCollidersShareBodiesYetMoveAndTouchEachOnItsOwn) {
+  SceneObject& ground = floor();
+  BoxCollider& groundBox = *ground.getComponent<BoxCollider>();
+  SceneObject& crate = object("Crate", {0, 0.5f});
+  box(crate, {1, 1});
+  body(crate);
+  auto* crateLog = crate.addComponent<ContactLog>();
+  SceneObject& zone = object("Zone", {5, 0.5f});
+  BoxCollider& zoneBox = box(zone, {1, 1}, true);
+  auto* zoneLog = zone.addComponent<ContactLog>();
+  for (int i = 0; i < 20; ++i) box(object("Post", {static_cast<float>(i), 50}, "Props"), {0.5f, 0.5f});
+  steps(20);
+  ASSERT_EQ(crateLog->begins, 1);
+  // The crate's own body and the static bodies of the two squares the colliders stand in.
+  EXPECT_LE(physics().world()->GetBodyCount(), 3);
+
+  zone.transform().setPosition({0, 0.5f, 0});
+  steps(1);
+  EXPECT_EQ(zoneLog->enters, 1) << "moved onto the crate";
+  EXPECT_EQ(crateLog->enters, 1);
+
+  groundBox.setSize({30, 1});
+  steps(5);
+  EXPECT_EQ(crateLog->ends, 0) << "a resized floor keeps its contact";
+
+  ground.transform().setPosition({0, -2.5f, 0});
+  steps(100);
+  EXPECT_NEAR(crate.transform().position().y, -1.5f, 0.02f) << "fell onto the floor where it went";
+  EXPECT_EQ(crateLog->ends, 1);
+  EXPECT_EQ(crateLog->begins, 2);
+  EXPECT_EQ(crateLog->lastBegin.collider, &groundBox);
+  EXPECT_EQ(crateLog->lastBegin.body, nullptr);
+  EXPECT_EQ(zoneLog->exits, 1) << "the crate fell out of the zone";
+  EXPECT_EQ(&zoneBox.object(), &zone);
+
+  // Far from where it was built: the floor goes to the body of its new square.
+  ground.transform().setPosition({3000, -2.5f, 0});
+  steps(1);
+  EXPECT_NEAR(topAt(3000, "Floor"), -2, 1e-3f);
+  EXPECT_TRUE(std::isnan(topAt(0, "Floor")));
+  EXPECT_NEAR(raycast({7, 60}, {0, -1}, 20, {"Props"}).point.y, 50.25f, 1e-3f) << "the posts stay";
+  EXPECT_EQ(crateLog->ends, 2);
+}
+
 }  // namespace
 }  // namespace tarvok::testing

@@ -84,5 +84,36 @@ TEST_F(RedisTest, ARedisThatStopsAnsweringTimesOutAndIsUsedAgainAfter) {
   EXPECT_EQ(events, (std::vector<bool>{false, true}));
 }
 
+TEST_F(RedisTest, ARedisBusyWithAScriptIsUnavailableForAMomentNotAnError) {
+  // Redis refuses other clients' commands with BUSY while a script runs past its time limit, as it
+  // answers LOADING while it reads its data back after a restart: a passing state, not our error.
+  scores::Redis r(address(), 250ms, 2000ms);
+  r.run(RedisCommand{"CONFIG", "SET", "lua-time-limit", "10"});
+  ChildProcess script;
+  script.start("redis-cli", {"-s", redis.socket().string(), "EVAL", "while true do end", "0"}, dir.path() / "eval.out",
+               dir.path() / "eval.err");
+  std::string why;
+  for (auto until = std::chrono::steady_clock::now() + 5s; why.empty() && std::chrono::steady_clock::now() < until;) {
+    try {
+      r.run(RedisCommand{"PING"});
+      std::this_thread::sleep_for(10ms);
+    } catch (const scores::RedisUnavailable& e) {
+      why = e.what();
+    }
+  }
+  EXPECT_NE(why.find("BUSY"), std::string::npos) << why;
+  ChildProcess kill;
+  kill.start("redis-cli", {"-s", redis.socket().string(), "SCRIPT", "KILL"}, dir.path() / "kill.out",
+             dir.path() / "kill.err");
+  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    try {
+      if (r.run(RedisCommand{"PING"}).text == "PONG") break;
+    } catch (const scores::RedisUnavailable&) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  EXPECT_EQ(r.run(RedisCommand{"PING"}).text, "PONG");
+}
+
 }  // namespace
 }  // namespace tarvok::testing

@@ -157,6 +157,33 @@ TEST_F(StoreTest, RefusedWritesStayInMemoryAndReachTheDiskLater) {
   EXPECT_EQ(again->getInt("language"), 3);
 }
 
+// The browser build copies the data folder to the browser's storage when told of a write: it must
+// hear of every write that reached the file (deletions too), and of none that was refused.
+TEST_F(StoreTest, TheWriteListenerHearsOfWritesThatReachedTheFile) {
+  int heard = 0;
+  engine::setDataWrittenListener([&heard] { ++heard; });
+  auto s = openSettingsStore(file());
+  s->setInt("vibration", 1);
+  EXPECT_EQ(heard, 1);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    engine::LogCapture log;
+    s->setInt("vibration", 0);
+  }
+  EXPECT_EQ(heard, 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  s->deleteKey("vibration");
+  EXPECT_EQ(heard, 2);
+  engine::setDataWrittenListener({});
+  s->setInt("language", 2);
+  EXPECT_EQ(heard, 2);
+}
+
 // Runs check in a child process as a user that cannot write the test's files (root writes
 // anything, whatever the modes say). Its exit status: 0 for a pass; 77 when there is no such user.
 int asAnotherUser(const std::function<int()>& check) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "engine/backend/sdl/sdl_fonts.h"
 #include "engine/localization/translation_table.h"
+#include "engine/text/font_engine.h"
 #include "engine/text/text_layout.h"
 #include "platform/application.h"
 #include "platform/localization.h"
@@ -95,8 +98,8 @@ TEST_F(TextTest, EveryLanguageDrawsItsSampleLineWithoutMissingGlyphs) {
 // points it holds, they are all laid out and the line around them still breaks. The line breaker
 // took U+FFFF for the end of the text and aborted.
 TEST_F(TextTest, AnyCodePointIsLaidOutAndBroken) {
-  const char32_t odd[] = {0xFFFF, 0xFFFE, 0x1FFFF, 0x10FFFE, 0x10FFFF, 0xFDD0, 0xFDEF,     0xD800,
-                          0xDBFF, 0xDC00, 0xDFFF,  0x110000, 0x7FFFFFFF, 0xFFFFFFFF, 0, 0xFFFD};
+  const char32_t odd[] = {0xFFFF, 0xFFFE, 0x1FFFF, 0x10FFFE, 0x10FFFF,   0xFDD0,     0xFDEF, 0xD800,
+                          0xDBFF, 0xDC00, 0xDFFF,  0x110000, 0x7FFFFFFF, 0xFFFFFFFF, 0,      0xFFFD};
   engine::TextLayoutParams p;
   p.rectMin = {0, -1000};
   p.rectMax = {180, 0};
@@ -104,8 +107,8 @@ TEST_F(TextTest, AnyCodePointIsLaidOutAndBroken) {
   for (const char32_t c : odd) {
     SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(c));
     const std::u32string word(3, c);
-    for (const std::u32string& text : {std::u32string(1, c), word + U" the quick brown fox " + word,
-                                       U"the quick " + word + U" brown fox jumps"}) {
+    for (const std::u32string& text :
+         {std::u32string(1, c), word + U" the quick brown fox " + word, U"the quick " + word + U" brown fox jumps"}) {
       engine::TextLayout layout;
       engine::layoutText(text, p, fonts, layout);
       const auto visible = std::count_if(text.begin(), text.end(), [](char32_t x) { return x != U' '; });
@@ -117,10 +120,15 @@ TEST_F(TextTest, AnyCodePointIsLaidOutAndBroken) {
   }
   // Bytes that are not UTF-8 (a lone surrogate, an overlong form, past U+10FFFF, cut short) read
   // as U+FFFD; a non-character spelled correctly stays itself.
-  const std::pair<const char*, std::u32string> bytes[] = {
-      {"a\xED\xA0\x80" "b", U"a\uFFFD\uFFFD\uFFFDb"}, {"a\xC0\x80" "b", U"a\uFFFD\uFFFDb"},
-      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, {"ab\xE2\x82", U"ab\uFFFD\uFFFD"},
-      {"\xEF\xBF\xBF", std::u32string(1, 0xFFFF)}};
+  const std::pair<const char*, std::u32string> bytes[] = {{"a\xED\xA0\x80"
+                                                           "b",
+                                                           U"a\uFFFD\uFFFD\uFFFDb"},
+                                                          {"a\xC0\x80"
+                                                           "b",
+                                                           U"a\uFFFD\uFFFDb"},
+                                                          {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                                                          {"ab\xE2\x82", U"ab\uFFFD\uFFFD"},
+                                                          {"\xEF\xBF\xBF", std::u32string(1, 0xFFFF)}};
   for (const auto& [text, decoded] : bytes) {
     EXPECT_EQ(engine::decodeUtf8(text), decoded) << text;
     Label* l = label(std::string(text) + " and more words to break");
@@ -162,6 +170,43 @@ TEST_F(TextTest, EachCjkLanguageUsesItsOwnFace) {
     ASSERT_TRUE(engine::findFontFile(family, file, exact)) << family;
     EXPECT_TRUE(exact) << family << " is installed by the set-up";
   }
+}
+
+// Faces the game starts opening on workers as labels are made are the ones a set then uses, each
+// opened once, whether or not the worker has finished when the set is asked for.
+TEST_F(TextTest, PrefetchedFacesAreOpenedOnceAndServeTheirSet) {
+  struct Face final : engine::FontFace {
+    explicit Face(int size) : size(size) {}
+    bool hasGlyph(char32_t) const override { return true; }
+    engine::GlyphMetrics metrics(char32_t) const override { return {1}; }
+    float ascent() const override { return static_cast<float>(size); }
+    float descent() const override { return 1; }
+    bool render(char32_t, engine::GlyphBitmap&) const override { return false; }
+    int size;
+  };
+  struct Engine final : engine::FontEngine {
+    std::atomic<int>* opens;
+    explicit Engine(std::atomic<int>* o) : opens(o) {}
+    std::unique_ptr<engine::FontFace> open(const engine::FontFile&, int size, std::string&) override {
+      ++*opens;
+      return std::make_unique<Face>(size);
+    }
+  };
+  std::atomic<int> opens = 0;
+  engine::setFontEngine(std::make_unique<Engine>(&opens));
+  engine::prefetchFonts(true);
+  engine::prefetchFontSet("English", "", 21);
+  engine::prefetchFontSet("English", "", 21);
+  const engine::FontSet& set = engine::fontSet("English", "", 21);
+  EXPECT_EQ(opens.load(), 2) << "each of the two families once";
+  ASSERT_EQ(set.faces.size(), 2u);
+  EXPECT_EQ(set.ascent, 21);
+  engine::prefetchFontSet("English", "", 21);  // already open: nothing more
+  EXPECT_EQ(&engine::fontSet("English", "", 21), &set);
+  EXPECT_EQ(opens.load(), 2);
+  engine::prefetchFontSet("English", "", 22);  // left on its worker when the cache goes
+  engine::prefetchFonts(false);
+  ASSERT_TRUE(engine::useSdlFonts());
 }
 
 TEST_F(TextTest, TheTypewriterKeepsTheFinalLayoutAndFollowsItsClock) {

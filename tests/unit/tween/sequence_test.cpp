@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/log_sink.h"
 #include "tests/unit/tween/tween_fixture.h"
 
 namespace tarvok::testing {
@@ -169,6 +170,35 @@ TEST_F(TweenTest, SequencesRefuseChangesOnceStartedAndStartedTweens) {
   s.appendInterval(5);  // started: refused
   EXPECT_FLOAT_EQ(s.duration(), 1);
   EXPECT_TRUE(running);
+}
+
+// A sequence killed before its first update (a fade replaced in the frame it began, as a control
+// does when pressed twice in one frame) frees its parts once: they are not left behind as
+// tweens of their own, and the slots they free serve one tween each afterwards.
+TEST_F(TweenTest, ASequenceKilledBeforeItsFirstUpdateFreesItsPartsOnce) {
+  engine::LogCapture log;
+  Value a;
+  for (int i = 0; i < 3; ++i) {
+    Sequence s = sequence();
+    s.append(a.to(1, 0.5f)).append(a.to(0, 0.5f));
+    s.kill();
+  }
+  step(0.1f);
+  EXPECT_EQ(activeTweenCount(), 0);
+  // Fresh tweens and sequences each get a slot of their own: none sees another's settings.
+  Value x, y, z;
+  Tween tx = x.to(1, 1), ty = y.to(1, 2);
+  Sequence sz = sequence();
+  sz.append(z.to(1, 1)).append(z.to(2, 1));
+  step(0.5f);
+  EXPECT_NEAR(x.v, 0.5f, 1e-5f);
+  EXPECT_NEAR(y.v, 0.25f, 1e-5f);
+  EXPECT_NEAR(z.v, 0.5f, 1e-5f);
+  step(1.0f);
+  EXPECT_FALSE(tx);
+  EXPECT_TRUE(ty);
+  EXPECT_NEAR(z.v, 1.5f, 1e-5f);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST_F(TweenTest, AnEmptySequenceCompletesOnTheNextUpdate) {

@@ -137,6 +137,50 @@ TEST_F(UiTest, TogglesAndSlidersNotifyOnlyRealChangesAndNeverWhenSetSilently) {
   EXPECT_EQ(values, (std::vector<float>{11, 10}));
 }
 
+// The fill runs from the slider's left edge to the value, and the handle sits at the value, for
+// every value: moving the anchors keeps each one's offset from them.
+TEST_F(UiTest, ASlidersFillRunsFromItsLeftEdgeToTheValue) {
+  auto* slider = widget<Slider>("slider", {0, 0}, {200, 20});
+  const auto part = [&](const char* name) {
+    SceneObject& o = createObject(name);
+    o.transform().setParent(&slider->object().transform(), false);
+    auto* r = o.addComponent<RectTransform>();
+    r->anchorMin = {0, 0}, r->anchorMax = {1, 1}, r->sizeDelta = {0, 0};
+    r->setAnchoredPosition({0, 0});
+    return r;
+  };
+  slider->fillRect = part("fill");
+  RectTransform* handle = part("handle");
+  handle->sizeDelta = {20, 0};
+  slider->handleRect = handle;
+  rt.frames(1);
+  const float left = slider->transform().position().x - 100;
+  for (float v : {0.3f, 0.75f, 0.1f, 1.f}) {
+    slider->setValue(v);
+    Vec3 c[4];
+    slider->fillRect->worldCorners(c);
+    EXPECT_NEAR(c[0].x, left, 0.01f) << v;
+    EXPECT_NEAR(c[1].x, left + 200 * v, 0.01f) << v;
+    EXPECT_NEAR(handle->transform().position().x, left + 200 * v, 0.01f) << v;
+  }
+}
+
+// A focused button switched off with its panel loses the focus and its focused look: when the
+// panel opens again on another button, only that one looks focused.
+TEST_F(UiTest, AFocusedButtonSwitchedOffComesBackLookingUnfocused) {
+  auto* a = widget("a", {0, 0});
+  auto* b = widget("b", {0, -100});
+  a->selectedColor = {1, 1, 0, 1};
+  rt.frames(1);
+  events->setSelected(&b->object());
+  b->object().setActive(false);
+  EXPECT_EQ(events->currentSelected(), nullptr);
+  events->setSelected(&a->object());
+  b->object().setActive(true);
+  EXPECT_EQ(b->state(), SelectionState::Normal);
+  EXPECT_EQ(a->state(), SelectionState::Selected);
+}
+
 TEST_F(UiTest, APointerClickNeedsDownAndUpOnTheSameButton) {
   // Canvas at scale 1: picture pixels = reference units, (640, 360) is the centre.
   Button* left = widget("left", {-200, 0});
