@@ -6,11 +6,18 @@
 #include <cmath>
 
 #include "core/names.h"
+#include "enemies/boss.h"
+#include "enemies/lakitu.h"
 #include "engine/host/runtime.h"
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
+#include "player/bullet.h"
+#include "player/player_controller.h"
+#include "props/box.h"
+#include "props/glass_ceiling.h"
+#include "props/pickups.h"
 #include "props/take_gun.h"
 
 namespace tarvok::runner {
@@ -19,6 +26,7 @@ namespace {
 
 constexpr const char* kHeroTag = "Player";
 constexpr const char* kMove = "Move Horizontal";
+constexpr const char* kVertical = "Move Vertical";
 constexpr const char* kJump = "Jump";
 constexpr const char* kSubmit = "UISubmit";
 constexpr const char* kAttack = "TouchSubmit";  // the attack button of the touch registry
@@ -29,7 +37,9 @@ constexpr long kMapWait = 90;       // frames on the world map before the run en
 constexpr float kChest = 0.45f;     // the height of the bot's look for enemies, above the feet
 constexpr float kPunchReach = 0.75f;
 constexpr float kShotRange = 6.5f;
-constexpr float kStandOff = 4.5f;        // armed, he walks up to this distance and shoots
+constexpr float kStandOff = 4.5f;
+constexpr float kBossStandOff =
+    5.6f;  // beyond the longest chain (its hook 4.95 from him)        // armed, he walks up to this distance and shoots
 constexpr long kShootingPatience = 150;  // frames of shooting at one enemy before walking up to it
 constexpr float kBehind = 2.2f;          // an enemy this close behind is turned to
 constexpr long kStuckFrames = 45;        // no progress for this long: jump
@@ -71,7 +81,7 @@ std::string PilotInput::scriptLine() const {
   return {};
 }
 
-Autopilot::Autopilot(std::uint64_t seed) : rng_(seed) {}
+Autopilot::Autopilot(std::uint64_t seed, Style style) : rng_(seed), style_(style) {}
 
 // One piece for all three: what is held under a kind and a name, and an event only when it changes
 // (a button is held as 0 or 1).
@@ -183,6 +193,7 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   if (won || lost) {
     doing_ = won ? "on the win screen" : "on the lose screen";
     axis(frame, kMove, 0, out);
+    axis(frame, kVertical, 0, out);
     touchButton(frame, kAttack, false, out);
     if (++screenFrames_ < kScreenWait) return;
     if (won && startedInFrontEnd_) {
@@ -197,6 +208,8 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
   doing_ = "playing " + scene_;
   SceneObject* hero = findWithTag(kHeroTag);
   const Vec3 p = hero->transform().position();
+  const PlayerController* pc = hero->getComponent<PlayerController>();
+  const bool fights = style_ == Style::Fight;
 
   // Dialogues, the new-level popup and the like wait for a confirmation; in play it does nothing.
   if (frame >= nextSubmit_) {
@@ -216,6 +229,12 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     guns_ = std::move(now);
   }
 
+  Camera* camera = Camera::main();
+  const Bounds2 view = camera ? camera->viewBounds() : Bounds2{{p.x - 5, p.y - 3}, {p.x + 5, p.y + 3}};
+  const auto inView = [&](const Vec3& q) {
+    return q.x > view.min.x && q.x < view.max.x && q.y > view.min.y && q.y < view.max.y;
+  };
+
   const LayerMask floorMask = LayerMask().add(Layers::Floor.id());
   // What he sees of the enemies: walls and floors hide what stands behind them (and stop his shots).
   const LayerMask enemyMask = LayerMask().add(Layers::Enemy.id()).add(Layers::Floor.id());
@@ -223,74 +242,215 @@ void Autopilot::play(long frame, engine::Runtime& runtime, std::vector<PilotInpu
     if (hit && !hit.collider->object().onLayer(Layers::Enemy)) hit.collider = nullptr;
     return hit;
   };
+  // The boss's fight: he is up in the picture and fighting. A runner fights him and what is with him.
+  const Boss* boss = nullptr;
+  for (Boss* b : findAllComponents<Boss>())
+    if (b->active && !b->die && inView(b->transform().position())) boss = b;
+  const bool bossFight = boss != nullptr;
+  // A runner fights nothing but the boss and what is with him in his arena: he goes over the rest.
+  const bool engage = fights || bossFight;
   const Vec2 chest{p.x, p.y + kChest};
-  const RaycastHit ahead = seen(raycast(chest, {1, 0}, kShotRange, enemyMask));
-  const RaycastHit behind = seen(raycast(chest, {-1, 0}, kBehind, enemyMask));
-  const bool grounded = static_cast<bool>(raycast({p.x, p.y + 0.05f}, {0, -1}, 0.15f, floorMask));
+  const RaycastHit seenAhead = seen(raycast(chest, {1, 0}, kShotRange, enemyMask));
+  const RaycastHit ahead = engage ? seenAhead : RaycastHit{};
+  const RaycastHit behind = engage ? seen(raycast(chest, {-1, 0}, kBehind, enemyMask)) : RaycastHit{};
+  const RaycastHit below = raycast({p.x, p.y + 0.05f}, {0, -1}, 0.15f, floorMask);
+  const bool grounded = static_cast<bool>(below);
+  if (grounded && frame > jumpHeldUntil_) gapJump_ = overGap_ = false;  // landed (not still taking off)
 
   if (p.x > bestX_ + 0.05f) {
     bestX_ = p.x;
     bestFrame_ = frame;
   }
 
-  float move = 1;
-  bool attack = false;
-  if (behind && behind.distance < kBehind && (!ahead || ahead.distance > behind.distance)) {
-    // Turn to an enemy at his back and fight it.
-    turnUntil_ = std::max(turnUntil_, frame + 6);
-  }
-  if (frame < turnUntil_) {
-    const RaycastHit back = seen(raycast(chest, {-1, 0}, kBehind, enemyMask));
-    move = back && back.distance < kPunchReach ? 0 : -1;
-    if (frame + 1 == turnUntil_ || (back && back.distance < kPunchReach)) attack = true;
-    if (back && back.distance < kBehind) turnUntil_ = frame + 6;
-    bestFrame_ = frame;  // fighting is not being stuck
-  } else if (ahead && ahead.distance < kPunchReach) {
-    move = 0;
-    attack = true;
-    bestFrame_ = frame;
-  } else if (ahead && armed_) {
-    // Armed: stand and shoot from outside a thrower's reach; what does not fall to the shots within
-    // a few seconds (out of their reach, or not to be hurt yet) is walked up to.
-    if (ahead.collider != target_) {
-      target_ = ahead.collider;
-      targetSince_ = frame;
+  // What else it goes for: a heart or a shield it can use, a box to break, a drone over it.
+  const int lives = pc && pc->lives ? pc->lives->value : 3;
+  const bool shielded = pc && pc->haveShield;
+  const Pickup* prize = nullptr;
+  const Box* box = nullptr;
+  const Lakitu* drone = nullptr;
+  if (fights) {
+    for (Pickup* k : findAllComponents<Pickup>()) {
+      const Vec3 q = k->transform().position();
+      const bool usable = dynamic_cast<Heart*>(k) ? lives < 3 : !shielded;
+      if (!usable || !k->object().activeInHierarchy() || !inView(q) || std::fabs(q.y - p.y) > 1.2f) continue;
+      if (!prize || std::fabs(q.x - p.x) < std::fabs(prize->transform().position().x - p.x)) prize = k;
     }
-    move = ahead.distance > kStandOff || frame - targetSince_ > kShootingPatience ? 1 : 0;
-    attack = true;
+    for (Box* b : findAllComponents<Box>()) {
+      const Vec3 q = b->transform().position();
+      if (b->broken || q.x < p.x - 0.3f || q.x > p.x + 3.f || std::fabs(q.y - p.y) > 0.3f) continue;
+      if (!box || q.x < box->transform().position().x) box = b;
+    }
+    if (armed_) {
+      for (Lakitu* d : findAllComponents<Lakitu>()) {
+        const Vec3 q = d->transform().position();
+        if (d->die || !inView(q) || q.y < p.y + 1 || std::fabs(q.x - p.x) > 4.5f) continue;
+        if (!drone || std::fabs(q.x - p.x) < std::fabs(drone->transform().position().x - p.x)) drone = d;
+      }
+    }
+  }
+
+  float move = 1;
+  bool attack = false, up = false;
+  const bool enemyInReach = ahead && ahead.distance < kPunchReach;
+  const bool facingRight = pc ? pc->lookingRight : true;
+  // Armed, he shoots what comes at him from either side before it is near: the nearer side first.
+  const RaycastHit backFar = engage && armed_ ? seen(raycast(chest, {-1, 0}, kStandOff, enemyMask)) : RaycastHit{};
+  const bool shootBack =
+      backFar && (!ahead || backFar.distance < ahead.distance) && p.x - backFar.distance > view.min.x;
+  if (armed_ && boss && !shootBack && !enemyInReach) {
+    // The boss: shot from beyond his chain's reach, on the side of him where the hero is.
+    const float bx = boss->transform().position().x;
+    const float side = p.x >= bx ? 1.f : -1.f;
+    const float want = std::clamp(bx + side * kBossStandOff, view.min.x + 0.6f, view.max.x - 0.6f);
+    const bool faceRight = bx > p.x;
+    if (std::fabs(p.x - want) > 0.25f) {
+      move = want > p.x ? 1 : -1;
+    } else {
+      move = faceRight == facingRight ? 0 : (faceRight ? 1 : -1);
+      attack = faceRight == facingRight;
+    }
+    // His charge runs at the hero: over it.
+    if (boss == boss_ && std::fabs(bx - p.x) < kRushDistance && (bx - bossLastX_) * (p.x - bx) > 0.03f)
+      bossCharging_ = true;
     bestFrame_ = frame;
-  } else if (ahead && ahead.distance < 1.6f) {
-    move = 0;  // unarmed: let it come into reach
+  } else if (armed_ && (shootBack || (ahead && !enemyInReach))) {
+    if (shootBack) {
+      move = facingRight ? -1 : 0;  // a step back turns him
+      attack = !facingRight;
+    } else {
+      // What does not fall to the shots within a few seconds (out of their reach, or not to be
+      // hurt yet) is walked up to.
+      if (ahead.collider != target_) {
+        target_ = ahead.collider;
+        targetSince_ = frame;
+      }
+      move = !facingRight || ahead.distance > kStandOff || frame - targetSince_ > kShootingPatience ? 1 : 0;
+      attack = facingRight;
+    }
+    bestFrame_ = frame;
+  } else {
+    if (behind && behind.distance < kBehind && (!ahead || ahead.distance > behind.distance)) {
+      // Turn to an enemy at his back and fight it.
+      turnUntil_ = std::max(turnUntil_, frame + 6);
+    }
+    if (frame < turnUntil_) {
+      const RaycastHit back = seen(raycast(chest, {-1, 0}, kBehind, enemyMask));
+      move = back && back.distance < kPunchReach ? 0 : -1;
+      if (frame + 1 == turnUntil_ || (back && back.distance < kPunchReach)) attack = true;
+      if (back && back.distance < kBehind) turnUntil_ = frame + 6;
+      bestFrame_ = frame;  // fighting is not being stuck
+    } else if (enemyInReach) {
+      move = 0;
+      attack = true;
+      bestFrame_ = frame;
+    } else if (ahead && ahead.distance < 1.6f) {
+      move = 0;  // unarmed: let it come into reach
+      bestFrame_ = frame;
+    } else if (prize && std::fabs(prize->transform().position().x - p.x) > 0.1f) {
+      // A heart or shield he can use: over it (the pickup takes it).
+      move = prize->transform().position().x > p.x ? 1 : -1;
+      bestFrame_ = frame;
+    } else if (drone) {
+      // A drone over him: under it, shooting up while it passes (a stream of shots meets it
+      // wherever it goes within a unit of him).
+      const Vec3 q = drone->transform().position();
+      move = std::fabs(q.x - p.x) < 1.f ? 0 : (q.x > p.x ? 1 : -1);
+      up = true;
+      attack = std::fabs(q.x - p.x) < 1.5f;
+      bestFrame_ = frame;
+    } else if (box) {
+      // A box on his way: broken with a blow or a shot.
+      const float d = box->transform().position().x - p.x;
+      move = d > (armed_ ? 2.f : 0.75f) ? 1 : 0;
+      attack = d <= (armed_ ? 3.f : 0.8f);
+      bestFrame_ = frame;
+    }
+  }
+  boss_ = boss;
+  if (boss) bossLastX_ = boss->transform().position().x;
+
+  // Glass under him: jumped on until it gives, to see what it hides.
+  bool glassJump = false;
+  if (fights && grounded && move > 0 && !attack && below.collider->object().getComponent<GlassCeiling>()) {
+    move = 0;
+    glassJump = true;
     bestFrame_ = frame;
   }
+
+  // Over a gap: down onto the first floor below (a platform in the middle of it, moving or not).
+  if (!grounded && gapJump_) {
+    const bool floorBelow = static_cast<bool>(raycast({p.x, p.y}, {0, -1}, 3.f, floorMask));
+    if (!floorBelow) overGap_ = true;
+    if (floorBelow && overGap_) move = 0;
+  }
+
   // The picture's right edge: a camera held by an arena does not follow, and the bot stays in view.
-  if (Camera* camera = Camera::main(); camera && move > 0 && p.x > camera->viewBounds().max.x - kEdgeMargin) move = 0;
-  axis(frame, kMove, move, out);
+  if (camera && move > 0 && p.x > view.max.x - kEdgeMargin) move = 0;
 
-  if (attack && frame >= nextAttack_) {
-    tap(frame, kAttack, out);
-    nextAttack_ = frame + (armed_ && !(ahead && ahead.distance < kPunchReach) ? 8 : 34);
-  }
-
+  bool jump = false;
   // Something rushing at him (a charge): over it.
   // (How fast it comes, less his own run toward it.)
   const float closing = ahead && lastAhead_ > 0 ? lastAhead_ - ahead.distance - (p.x - lastX_) : 0;
   lastAhead_ = ahead ? ahead.distance : 0;
   lastX_ = p.x;
-  if (grounded && ahead && ahead.distance < kRushDistance && closing > kRushPerFrame && frame >= jumpHeldUntil_) {
-    tap(frame, kJump, out);
-    jumpHeldUntil_ = frame + 8;
+  if (grounded && ahead && ahead.distance < kRushDistance && closing > kRushPerFrame) jump = true;
+  if (bossCharging_ && grounded) jump = true;
+  bossCharging_ = false;
+  // A projectile flying level at him at head height (the boss's blast): he ducks under it.
+  bool duck = false;
+  if (grounded && (fights || bossFight)) {
+    for (const Bullet* b : findAllComponents<Bullet>()) {
+      if (!b->enemy || b->punch || !b->object().activeInHierarchy() || std::fabs(b->directionY) > 0.3f) continue;
+      const Vec3 q = b->transform().position();
+      const float toward = (p.x - q.x) * b->directionX;  // > 0: it flies at him
+      if (toward > 0 && std::fabs(p.x - q.x) < 2.5f && q.y > p.y + 0.5f && q.y < p.y + 1.2f) duck = true;
+    }
   }
+  if (duck) {
+    jump = false;
+    move = 0;
+  }
+  if (!engage && grounded && seenAhead && seenAhead.distance < 1.5f) jump = true;  // over it
+  if (glassJump) jump = true;
 
-  if (grounded && move > 0 && frame >= jumpHeldUntil_) {
+  if (grounded && move > 0 && frame > jumpHeldUntil_) {
     const bool gapAhead = !raycast({p.x + 0.55f, p.y + 0.5f}, {0, -1}, 2.6f, floorMask);
-    const bool wallAhead = static_cast<bool>(raycast({p.x, p.y + 0.15f}, {1, 0}, 0.6f, floorMask));
+    const bool wallAhead =
+        raycast({p.x, p.y + 0.15f}, {1, 0}, 0.6f, floorMask) || raycast({p.x, p.y + 0.5f}, {1, 0}, 0.5f, floorMask);
     const bool stuck = frame - bestFrame_ > kStuckFrames;
-    if (gapAhead || wallAhead || stuck) {
-      tap(frame, kJump, out);
-      jumpHeldUntil_ = frame + 8;
+    // A step down to a floor below (off a ledge or a platform) is walked off; a pit is jumped.
+    const RaycastHit drop = gapAhead ? raycast({p.x + 0.55f, p.y + 0.5f}, {0, -1}, 8.f, floorMask) : RaycastHit{};
+    if (gapAhead && !(drop && drop.point.y > 1.5f)) {
+      // Only with a floor to come down on within a jump's reach; else it waits at the edge for one
+      // (a moving platform) to come.
+      bool landing = false;
+      for (int i = 0; i <= 17 && !landing; ++i) {
+        const float d = 0.8f + 0.2f * static_cast<float>(i);  // out to 4.2: a running jump carries 4.6
+        const RaycastHit h = raycast({p.x + d, p.y + 1.2f}, {0, -1}, 3.f, floorMask);
+        landing = h && h.point.y > p.y - 1.5f;
+      }
+      if (landing) {
+        jump = true;
+        gapJump_ = true;
+      } else {
+        move = 0;
+        bestFrame_ = frame;
+      }
+    } else if (wallAhead || stuck) {
+      jump = true;
       if (stuck) bestFrame_ = frame;
     }
+  }
+  axis(frame, kMove, move, out);
+  axis(frame, kVertical, duck ? -1.f : up ? 1.f : 0.f, out);
+
+  if (attack && frame >= nextAttack_) {
+    tap(frame, kAttack, out);
+    nextAttack_ = frame + (armed_ && !enemyInReach ? 8 : 34);
+  }
+  if (jump && grounded && frame > jumpHeldUntil_) {
+    tap(frame, kJump, out);
+    jumpHeldUntil_ = frame + 8;
   }
 }
 

@@ -38,7 +38,11 @@ struct PilotInput {
 
 class Autopilot {
  public:
-  explicit Autopilot(std::uint64_t seed);
+  // How it plays a level. Fight: everything it meets (enemies, drones, boxes and their prizes,
+  // glass and what lies under it, citizens on its way). Run: straight to the end, past everything
+  // but the boss and what stands in his arena.
+  enum class Style { Fight, Run };
+  explicit Autopilot(std::uint64_t seed, Style style = Style::Fight);
 
   // This frame's input, worked out before the frame runs. The events carry `frame`.
   std::vector<PilotInput> decide(long frame, engine::Runtime& runtime);
@@ -60,6 +64,7 @@ class Autopilot {
   void releaseTaps(long frame, std::vector<PilotInput>& out);
 
   std::mt19937_64 rng_;
+  Style style_;
   Stage stage_ = Stage::FrontEnd;
   bool startedInFrontEnd_ = false;
   bool firstFrame_ = true;
@@ -80,7 +85,12 @@ class Autopilot {
   float lastX_ = 0;               // where he stood a frame ago
   const void* target_ = nullptr;  // the enemy ahead it shoots at, and since when
   long targetSince_ = 0;
-  bool armed_ = false;      // he has picked up a gun
+  bool armed_ = false;          // he has picked up a gun
+  bool gapJump_ = false;        // in the air over a gap: he comes down on the first floor below
+  bool overGap_ = false;        // (once he has been over the gap itself)
+  const void* boss_ = nullptr;  // the boss in the picture, where he was a frame ago, his charge
+  float bossLastX_ = 0;
+  bool bossCharging_ = false;
   std::vector<Vec3> guns_;  // where gun pickups lay at the last look
   // What is held now (axes, buttons, touch buttons), so that only changes become events.
   std::vector<PilotInput> held_;

@@ -72,10 +72,11 @@ struct CommandLine {
   std::uint64_t seed = 1;
   std::string dataDir;
   std::string screenshot;
-  long screenshotFrame = -1;
+  std::vector<long> screenshotFrames;  // increasing; empty: frame 1
   bool fullscreen = false;
   bool windowed = false;
   bool autopilot = false;
+  std::string autopilotStyle = "fight";
   std::string record;
   std::string gl;
   std::optional<std::string> scoresService;
@@ -110,7 +111,22 @@ std::optional<std::string> readNumbers(CommandLine& cl) {
   };
   if (auto e = count("--frames", cl.framesText, cl.frames)) return e;
   if (auto e = count("--dump-every", cl.dumpEveryText, cl.dumpEvery)) return e;
-  if (auto e = count("--screenshot-frame", cl.screenshotFrameText, cl.screenshotFrame)) return e;
+  if (!cl.screenshotFrameText.empty()) {
+    // One frame, or several in increasing order ("300,900,5000").
+    std::string_view rest = cl.screenshotFrameText;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      long frame = 0;
+      if (auto e = count("--screenshot-frame", std::string(rest.substr(0, comma)), frame)) return e;
+      if (!cl.screenshotFrames.empty() && frame <= cl.screenshotFrames.back())
+        return "--screenshot-frame: expected frames in increasing order, got " + quote(cl.screenshotFrameText);
+      cl.screenshotFrames.push_back(frame);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (cl.screenshotFrames.size() > 1 && cl.screenshot.find("{frame}") == std::string::npos)
+      return "--screenshot: with several frames the file name needs {frame}, got " + quote(cl.screenshot);
+  }
   if (!cl.seedText.empty()) {
     const auto v = wholeNumber(cl.seedText, 0, std::numeric_limits<std::uint64_t>::max());
     if (!v) return "--seed: expected a whole number from 0 to 18446744073709551615, got " + quote(cl.seedText);
@@ -271,11 +287,19 @@ int main(int argc, char** argv) {
   cli.add_option("--scores-service", cl.scoresService,
                  "Report best scores to this score service for this run (\"\" for none); by default the one "
                  "game_services.json names");
-  cli.add_option("--screenshot", cl.screenshot, "Save frame --screenshot-frame as this PNG file and exit");
-  cli.add_option("--screenshot-frame", cl.screenshotFrameText, "Frame to save with --screenshot (default 1)");
+  cli.add_option("--screenshot", cl.screenshot,
+                 "Save frame --screenshot-frame as this PNG file and exit ({frame} in the name: the frame's number); "
+                 "only the saved frames are drawn");
+  cli.add_option("--screenshot-frame", cl.screenshotFrameText,
+                 "Frame to save with --screenshot (default 1), or several in increasing order: 300,900,5000");
   auto* pilot = cli.add_flag("--autopilot", cl.autopilot,
                              "A bot plays through the player's inputs: into the focused level, to its win or lose "
                              "screen (docs/autopilot.md)");
+  cli.add_option("--autopilot-style", cl.autopilotStyle,
+                 "How the bot plays a level: fight (everything it meets, the default) or run (straight to the "
+                 "boss, past everything else)")
+      ->check(CLI::IsMember({"fight", "run"}))
+      ->needs(pilot);
   cli.add_option("--record", cl.record, "With --autopilot: write the bot's inputs to this file as an input script");
   auto* full = cli.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen");
   auto* windowed = cli.add_flag("--windowed", cl.windowed, "Open the game in a window (the default)");
@@ -363,7 +387,9 @@ int main(int argc, char** argv) {
                logFile.string());
 
   std::optional<runner::Autopilot> autopilot;
-  if (cl.autopilot) autopilot.emplace(cl.seed);
+  if (cl.autopilot)
+    autopilot.emplace(cl.seed,
+                      cl.autopilotStyle == "run" ? runner::Autopilot::Style::Run : runner::Autopilot::Style::Fight);
   DumpWriter dump, record("record file");
   try {
     engine::RuntimeConfig config;
@@ -406,7 +432,10 @@ int main(int argc, char** argv) {
       return say(kExitUsage, dumpError);
 
     const bool fixedWindowClock = !cl.headless && frameTimeOption->count() > 0;
-    const long screenshotFrame = cl.screenshot.empty() ? -1 : (cl.screenshotFrame > 0 ? cl.screenshotFrame : 1);
+    // The pictures to save; the frames between them run without being drawn.
+    std::vector<long> shots = cl.screenshotFrames;
+    if (!cl.screenshot.empty() && shots.empty()) shots.push_back(1);
+    std::size_t nextShot = 0;
     for (long frame = 1; cl.frames < 0 || frame <= cl.frames; ++frame) {
       runtime.input().beginFrame();
       if (script) script->deliverFingers(frame, *backend);
@@ -426,7 +455,8 @@ int main(int argc, char** argv) {
       }
       if (timeScale) runtime.app().setTimeScale(*timeScale);
       const float clockTime = backend->frameTime();
-      runtime.frame(fixedWindowClock ? cl.frameTime : clockTime);
+      const bool shotFrame = nextShot < shots.size() && frame == shots[nextShot];
+      runtime.frame(fixedWindowClock ? cl.frameTime : clockTime, shots.empty() || shotFrame);
       backend->present();
       if (frame == 1)
         logInfo("host",
@@ -435,9 +465,12 @@ int main(int argc, char** argv) {
                 cl.headless ? "the runner" : "the window", windowMs, loadedMs, msSince(started));
       if (dump.active() && cl.dumpEvery > 0 && frame % cl.dumpEvery == 0 && !dump.write(dumpedState(), dumpError))
         return say(kExitUsage, dumpError);
-      if (frame == screenshotFrame) {
-        if (!backend->screenshot(cl.screenshot.c_str())) return say(kExitFailure, "cannot save " + cl.screenshot);
-        break;
+      if (shotFrame) {
+        std::string file = cl.screenshot;
+        if (const std::size_t at = file.find("{frame}"); at != std::string::npos)
+          file.replace(at, 7, std::to_string(frame));
+        if (!backend->screenshot(file.c_str())) return say(kExitFailure, "cannot save " + file);
+        if (++nextShot == shots.size()) break;
       }
       if (scriptQuits || pilotQuits || runtime.app().quitting()) break;
     }

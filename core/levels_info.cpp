@@ -115,6 +115,15 @@ bool LevelsInfo::UnlockNext(int score) {
   return !IsUnlocked(currentLevel + 1);
 }
 
+bool LevelsInfo::SelectLevel(std::string_view sceneName) {
+  for (std::size_t i = 0; i < levelInfo.size(); ++i) {
+    if (levelInfo[i].name != sceneName) continue;
+    currentLevel = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
 bool LevelsInfo::IsNextUnclocked() { return IsUnlocked(currentLevel + 1); }
 
 }  // namespace tarvok

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry.h"
@@ -35,6 +36,10 @@ class LevelsInfo : public SharedAsset {
   bool UnlockNext(int score);
   bool IsNextUnclocked();
   bool IsUnlocked(int level);
+  // A level scene opened by name (not through the world map's marker) makes itself the current
+  // level, as the marker would: the record whose name is the scene's. False, and nothing changes,
+  // for a scene that is no level.
+  bool SelectLevel(std::string_view sceneName);
 
   // "NewSavedLevel0", "NewSavedLevel1", ...
   static std::string KeyFor(int index);

@@ -33,6 +33,9 @@ void GameplayMenuController::onCreate() {
   playerID = 0;
   player = &inputPlayer(playerID);
   if (blackImage) blackImage->color = Color{0, 0, 0, 1};
+  // Opened straight by name (a test run, a designer's `--scene`), the level still records its
+  // scores as its own; from the world map this names the level the marker already chose.
+  if (levelsInfo) levelsInfo->SelectLevel(app().sceneName());
 }
 
 void GameplayMenuController::onStart() {

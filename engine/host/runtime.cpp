@@ -207,7 +207,7 @@ bool Runtime::switchScene(const std::string& name, const std::filesystem::path* 
 
 // --- The frame ----------------------------------------------------------------------------------
 
-void Runtime::frame(float unscaledDeltaTime) {
+void Runtime::frame(float unscaledDeltaTime, bool draw) {
   const FrameClockResult clock = advanceFrameClock(physicsAccumulator_, unscaledDeltaTime, app_.timeScale_,
                                                    Application::kFixedStep, Application::kMaxFrameTime);
   physicsAccumulator_ = clock.accumulator;
@@ -227,6 +227,7 @@ void Runtime::frame(float unscaledDeltaTime) {
   for (auto& s : systems_) s->animate(clock.deltaTime, unscaledDeltaTime);
   for (auto& s : systems_) s->ui();
   endOfFrame();
+  if (!draw) return;
   // Drawn between the last two steps by the share of a step the clock carries over; the stepped
   // placements are back before anything else reads them.
   impl_->motion.placeForDrawing(physicsAccumulator_ / Application::kFixedStep);

@@ -109,8 +109,9 @@ class Runtime {
   void requestSceneLoad(std::string name);
 
   // One frame: physics, start, frame ticks, delayed calls, routines, animation, UI, end of frame,
-  // drawing. The caller has polled input (frame step 1) before.
-  void frame(float unscaledDeltaTime);
+  // drawing (skipped with `draw` false: nothing the game sees depends on it). The caller has polled
+  // input (frame step 1) before.
+  void frame(float unscaledDeltaTime, bool draw = true);
   // Quit callbacks on every live component, then the whole world is torn down.
   void shutdown();
 

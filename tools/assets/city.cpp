@@ -228,6 +228,33 @@ Image rain() {
   return img;
 }
 
+// The old town's falling rain: a tile that repeats both ways, in frames that move every streak 8 px
+// right and 32 px down, so that after 16 frames each stands where it began (the clip loops unseen).
+std::vector<Image> rainFrames() {
+  constexpr int kSize = 128, kFrames = 16, kStepX = 8, kStepY = 32;
+  struct Streak {
+    int x, y, len, alpha;
+  };
+  std::vector<Streak> streaks;
+  Rng rng("rain_frames");
+  for (int i = 0; i < 46; ++i)
+    streaks.push_back({rng.below(0, kSize), rng.below(0, kSize), rng.below(10, 20), rng.below(70, 150)});
+  std::vector<Image> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    Image img(kSize, kSize);
+    for (const Streak& s : streaks) {
+      for (int k = 0; k < s.len; ++k) {
+        const int x = ((s.x + f * kStepX + k / 4) % kSize + kSize) % kSize;
+        const int y = (s.y + f * kStepY + k) % kSize;
+        // Brighter at the head of the drop.
+        img.set(x, y, hex(0xb8d0e8, static_cast<uint8_t>(s.alpha * (k + 4) / (s.len + 4))));
+      }
+    }
+    frames.push_back(std::move(img));
+  }
+  return frames;
+}
+
 }  // namespace
 
 // The map editor's view of a city's tiles: a grid image and a tileset naming, for each tile, the
@@ -293,6 +320,7 @@ void makeCities(Output& out) {
     a.add("bg_mid", skyline(p, 1, 260), 0.5f, 0.f);
     a.add("bg_near", nearLayer(p), 0.5f, 0.f);
     if (p.rain) a.add("bg_rain", rain(), 0.5f, 0.5f);
+    if (p.rain) a.addClip("rain", rainFrames(), 30, true);
     addTileset(out, a.name(), tiles);
     out.notes.push_back({a.name(), "bg_* layers tile horizontally every 640 px; tiles are 64 px and tile seamlessly"});
     out.atlases.push_back(std::move(a));

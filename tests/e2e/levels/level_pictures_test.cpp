@@ -1,10 +1,12 @@
-// Each city level in the real window under a virtual X server, at its start and in its first fight:
-// the autopilot's run is recorded headless, replayed in the window to a screenshot of the chosen
-// frame, and the picture shows the hero, an enemy and the HUD's portrait where the headless dump
-// of that frame puts them. The camera shows 128 picture pixels per unit (2 per art pixel).
+// Each city level in the real window under a virtual X server, at three moments of one run: its
+// start, its first arena and its boss fight. The autopilot's run is recorded headless, replayed once
+// in the window with a screenshot of each chosen frame (the frames between are not drawn), and each
+// picture shows the hero, an enemy (none at the start) and the HUD's portrait where the headless
+// dump of that frame puts them. The camera shows 128 picture pixels per unit (2 per art pixel).
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -41,8 +43,10 @@ struct Atlas {
 
 // The share of a sprite's opaque pixels that the shot shows with its pivot at (px, py), top-left
 // origin, drawn at `scale` picture pixels per art pixel.
-double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py,
-             float scale) {
+// A renderer's colour tints its sprite (a hit flashes it red): the expected pixel is the atlas's times
+// `tint`.
+double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py, float scale,
+             const std::array<float, 3>& tint = {1, 1, 1}) {
   const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
   const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
               pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
@@ -56,7 +60,9 @@ double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool
       if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
       ++opaque;
       const std::uint8_t* p = shot.at(x, y);
-      if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10) ++same;
+      bool close = true;
+      for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - int(std::lround(s[c] * tint[std::size_t(c)]))) <= 10;
+      if (close) ++same;
     }
   }
   return opaque > 20 ? double(same) / opaque : 0;
@@ -67,12 +73,14 @@ double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool
 struct Found {
   double best = 0, beside = 0;
 };
-Found look(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py) {
+Found look(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py,
+           const std::array<float, 3>& tint) {
   Found f;
   for (int dx = -14; dx <= 14; dx += 2)
     for (int dy = -4; dy <= 4; dy += 2)
-      f.best = std::max(f.best, match(shot, atlas, sprite, flip, px + float(dx), py + float(dy), kPixelsPerUnit / 64));
-  f.beside = match(shot, atlas, sprite, flip, px + kPixelsPerUnit, py, kPixelsPerUnit / 64);
+      f.best =
+          std::max(f.best, match(shot, atlas, sprite, flip, px + float(dx), py + float(dy), kPixelsPerUnit / 64, tint));
+  f.beside = match(shot, atlas, sprite, flip, px + kPixelsPerUnit, py, kPixelsPerUnit / 64, tint);
   return f;
 }
 
@@ -80,6 +88,7 @@ struct Figure {
   const Json* object = nullptr;  // the object holding the sprite renderer
   std::string atlas, sprite;
   bool flip = false;
+  std::array<float, 3> tint{1, 1, 1};
 };
 Figure figure(const Json& o) {
   Figure f;
@@ -89,12 +98,16 @@ Figure figure(const Json& o) {
   f.atlas = name.substr(0, name.find('/'));
   f.sprite = name.substr(name.find('/') + 1);
   f.flip = r["flipX"].get<bool>();
+  for (std::size_t c = 0; c < 3; ++c) f.tint[c] = r["color"][c].get<float>();
   return f;
 }
 
-// A living enemy on screen, standing on something: its sprite child.
+// A living enemy on screen: a walker's sprite child, or a drone.
 const Json* enemyInView(const Json& dump, float cameraX) {
   for (const Json& o : dump["objects"]) {
+    if (o.contains("components") && o["components"].contains("Lakitu") && o["activeInHierarchy"].get<bool>() &&
+        !o["components"]["Lakitu"]["die"].get<bool>() && std::fabs(o["position"][0].get<float>() - cameraX) < 4.8f)
+      return &o;
     const std::string path = o["path"];
     if (path.size() < 7 || path.compare(path.size() - 7, 7, "/Sprite") != 0 || !o["activeInHierarchy"].get<bool>())
       continue;
@@ -102,7 +115,18 @@ const Json* enemyInView(const Json& dump, float cameraX) {
     if (!body || !body->contains("components") || !(*body)["components"].contains("Enemy1Controller")) continue;
     if ((*body)["components"]["Enemy1Controller"]["die"].get<bool>()) continue;
     const float x = o["position"][0].get<float>();
-    if (std::fabs(x - cameraX) < 4.2f) return &o;
+    if (std::fabs(x - cameraX) < 4.8f) return &o;
+  }
+  return nullptr;
+}
+
+// The boss, fighting and in the picture.
+const Json* bossInView(const Json& dump) {
+  for (const Json& o : dump["objects"]) {
+    if (!o.contains("components") || !o["components"].contains("Boss")) continue;
+    const Json& c = o["components"];
+    if (c["Boss"]["active"].get<bool>() && !c["Boss"]["die"].get<bool>() && c["SpriteRenderer"]["visible"].get<bool>())
+      return &o;
   }
   return nullptr;
 }
@@ -127,14 +151,15 @@ class LevelPictures : public ::testing::TestWithParam<const char*> {
 
 TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
   const std::string level = GetParam();
-  // The bot's run, recorded, with a dump every 20 frames up to its first fights.
+  // The bot's whole run, recorded, with a dump every half second.
   const fs::path record = dir_.path() / "run.txt", dumps = dir_.path() / "run.jsonl";
-  const RunResult bot = runTarvok({"--headless", "--autopilot", "--scene", level, "--frames", "1400", "--frame-time",
+  const RunResult bot = runTarvok({"--headless", "--autopilot", "--scene", level, "--frames", "8500", "--frame-time",
                                    kFrameTime, "--record", record.string(), "--dump", dumps.string(), "--dump-every",
-                                   "20", "--data-dir", (dir_.path() / "data").string()});
+                                   "30", "--data-dir", (dir_.path() / "data").string()});
   ASSERT_EQ(bot.exitCode, 0) << bot.err;
 
-  // The moments: standing in the street after the drop, and the first frame with an enemy close.
+  // The moments: standing in the street after the drop, the first arena holding the camera with an
+  // enemy close, and the boss's fight with the HUD back in its place.
   std::vector<Json> frames;
   {
     std::ifstream in(dumps);
@@ -142,32 +167,51 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
     while (std::getline(in, line))
       if (!line.empty()) frames.push_back(Json::parse(line));
   }
-  int start = -1, fight = -1;
+  const auto portraitAt = [&](std::size_t i) {
+    return (*object(frames[i], "LevelFrame/GameplayCanvas/Left/Portrait"))["position"];
+  };
+  int start = -1, arena = -1, boss = -1;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const Json& hero = *object(frames[i], "Hero");
+    const Json& pc = hero["components"]["PlayerController"];
     const bool landed = hero["components"]["BoxCollider"]["enabled"].get<bool>();
-    const float camX = (*object(frames[i], "Main Camera"))["position"][0].get<float>();
-    if (start < 0 && landed && hero["components"]["PlayerController"]["floor"].get<bool>()) start = int(i) + 8;
-    if (start >= 0 && fight < 0 && int(i) > start && enemyInView(frames[i], camX)) fight = int(i);
+    const Json& camera = *object(frames[i], "Main Camera");
+    const float camX = camera["position"][0].get<float>();
+    // Drawn as his sprite: not flashing from a hit.
+    const bool hit = pc["damaged"].get<bool>() || (pc["immune"].get<bool>() && !pc["paused"].get<bool>());
+    if (start < 0 && landed && pc["floor"].get<bool>()) start = int(i) + 4;
+    if (start < 0 || int(i) <= start || hit) continue;
+    if (arena < 0 && camera["components"]["CameraController"]["blockedCamera"].get<bool>() &&
+        enemyInView(frames[i], camX))
+      arena = int(i);
+    if (arena >= 0 && boss < 0 && bossInView(frames[i]) && portraitAt(i) == portraitAt(std::size_t(start)))
+      boss = int(i);
   }
   ASSERT_GE(start, 0);
   ASSERT_LT(start, int(frames.size()));
-  ASSERT_GE(fight, 0) << "an enemy came into view";
+  ASSERT_GE(arena, 0) << "an arena held the camera with an enemy in view";
+  ASSERT_GE(boss, 0) << "the boss fought in the picture";
+
+  // One run in the window takes the three pictures.
+  const std::vector<int> moments{start, arena, boss};
+  std::string shotFrames;
+  for (const int m : moments)
+    shotFrames += (shotFrames.empty() ? "" : ",") + std::to_string(frames[std::size_t(m)]["frame"].get<int>());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
+                                      "--screenshot", (dir_.path() / "shot{frame}.png").string(), "--screenshot-frame",
+                                      shotFrames, "--data-dir", (dir_.path() / "window").string()},
+                                     {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_FRAME_CAP=0",
+                                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  ASSERT_EQ(window.exitCode, 0) << window.err;
 
   Atlas hud;
   ASSERT_TRUE(hud.load("hud"));
-  for (const int moment : {start, fight}) {
+  for (const int moment : moments) {
     const Json& dump = frames[std::size_t(moment)];
     const int frame = dump["frame"].get<int>();
     SCOPED_TRACE(level + " at frame " + std::to_string(frame));
     const fs::path shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
-                                        "--screenshot", shotFile.string(), "--screenshot-frame", std::to_string(frame),
-                                        "--data-dir", (dir_.path() / ("w" + std::to_string(frame))).string()},
-                                       {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
-    ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage shot;
     ASSERT_TRUE(shot.load(shotFile));
     const Json& camera = *object(dump, "Main Camera");
@@ -176,8 +220,16 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
       py = 360 - kPixelsPerUnit * (o["position"][1].get<float>() - camera["position"][1].get<float>());
     };
 
-    std::vector<const Json*> figures{object(dump, "Hero")};
-    if (moment == fight) figures.push_back(enemyInView(dump, camera["position"][0].get<float>()));
+    // The hero; inside a shield's bubble (translucent, over all of him) he is not compared, only
+    // found there with his bubble.
+    const bool shielded = (*object(dump, "Hero"))["components"]["PlayerController"]["haveShield"].get<bool>();
+    std::vector<const Json*> figures;
+    if (shielded)
+      EXPECT_TRUE((*object(dump, "Hero/Shield"))["activeInHierarchy"].get<bool>());
+    else
+      figures.push_back(object(dump, "Hero"));
+    if (moment == arena) figures.push_back(enemyInView(dump, camera["position"][0].get<float>()));
+    if (moment == boss) figures.push_back(bossInView(dump));
     for (const Json* o : figures) {
       ASSERT_TRUE(o);
       const Figure f = figure(*o);
@@ -185,7 +237,7 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
       ASSERT_TRUE(atlas.load(f.atlas));
       float px = 0, py = 0;
       onScreen(*o, px, py);
-      const Found found = look(shot, atlas, atlas.sprites[f.sprite], f.flip, px, py);
+      const Found found = look(shot, atlas, atlas.sprites[f.sprite], f.flip, px, py, f.tint);
       EXPECT_GT(found.best, 0.8) << (*o)["path"] << " " << f.sprite << " at (" << px << ", " << py << ")";
       EXPECT_LT(found.beside, 0.4) << "the check tells " << (*o)["path"] << " from what stands behind";
     }

@@ -53,7 +53,7 @@ class Autopilot : public ::testing::Test {
 
 struct LevelCase {
   const char* scene;
-  int frameBudget;  // the bot's run is well inside it: about 70 s, 90 s and 120 s of play
+  int frameBudget;  // the bot's run is well inside it: about 105 s, 115 s and 125 s of play
   int leastScore;   // the bot takes nearly every enemy: at least the next level's threshold
 };
 
@@ -82,7 +82,7 @@ TEST_P(EachLevel, TheBotFinishesItToTheWinScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CityLevels, EachLevel,
-                         ::testing::Values(LevelCase{"Level1", 6000, 3000}, LevelCase{"Level2", 8000, 6000},
+                         ::testing::Values(LevelCase{"Level1", 7500, 3000}, LevelCase{"Level2", 8500, 6000},
                                            LevelCase{"Level3", 10000, 6000}),
                          [](const auto& info) { return std::string(info.param.scene); });
 

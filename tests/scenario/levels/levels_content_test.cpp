@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/int_variable.h"
 #include "core/levels_info.h"
 #include "core/names.h"
 #include "enemies/block_zone.h"
@@ -16,6 +17,7 @@
 #include "enemies/enemy_spawner.h"
 #include "engine/content/content_loader.h"
 #include "engine/input/input_state.h"
+#include "gameplay_ui/gameplay_menu_controller.h"
 #include "platform/physics.h"
 #include "platform/sprites.h"
 #include "player/player_controller.h"
@@ -129,12 +131,17 @@ TEST_P(CityLevel, ItsFightsAreWiredToTheHeroTheBossAndTheirSpawners) {
   EXPECT_NE(boss->narrativeHandler.get(), hero->getComponent<PlayerController>()->narrativeHandler.get())
       << "the boss's closing dialogue is not its intro";
 
-  // Two arena zones, each with two spawners that wait switched off for it.
+  // Two arena zones, each with its spawners (one ahead, one behind, and the drones' or throwers')
+  // that wait switched off for it.
   const auto zones = findAllComponents<BlockZone>();
   ASSERT_EQ(zones.size(), 2u);
   for (BlockZone* z : zones) {
     EXPECT_GT(z->time, 0);
-    ASSERT_EQ(z->enemySpawners.size(), 2u);
+    // Its box stands on the street, where the hero walks into it (not above him).
+    auto* box = z->object().getComponent<BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->overlapsPoint({z->transform().position().x, 3.35f})) << z->object().name();
+    ASSERT_GE(z->enemySpawners.size(), 2u);
     for (const auto& s : z->enemySpawners) {
       ASSERT_TRUE(s);
       EXPECT_FALSE(s->enabled());
@@ -177,6 +184,34 @@ TEST(CityLevels, TheHeroCannotWalkOutOfThePictureToTheLeft) {
   const float viewLeft = findObject("Main Camera")->transform().position().x - 2.8125f * 16 / 9;
   EXPECT_GE(hero - 0.17f, viewLeft + 0.1f) << "he stays in the picture behind the camera that does not go back";
   EXPECT_LT(hero, 5.f) << "he did walk left";
+}
+
+TEST_P(CityLevel, OpenedByNameItIsTheCurrentLevelAndALossRecordsIntoIt) {
+  // As `tarvok --scene LevelN` opens it, with no world map before it to choose the level.
+  auto* info = dynamic_cast<LevelsInfo*>(rt_->content().asset("assets/levels_info"));
+  ASSERT_TRUE(info);
+  const std::string level = GetParam();
+  const int index = level.back() - '1';
+  EXPECT_EQ(info->currentLevel, index);
+  auto* score = dynamic_cast<IntVariable*>(rt_->content().asset("assets/score"));
+  ASSERT_TRUE(score);
+  score->value = 1234;
+  auto flows = findAllComponents<GameplayMenuController>();
+  ASSERT_EQ(flows.size(), 1u);
+  flows[0]->Die();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(info->levelInfo[std::size_t(i)].maxPoints, i == index ? 1234 : 0) << "the record of level " << i + 1;
+}
+
+TEST(CityLevels, ASceneThatIsNoLevelLeavesTheCurrentLevelAsItWas) {
+  TestRuntime rt(TestRuntime::ShippedContent{});
+  auto* info = dynamic_cast<LevelsInfo*>(rt->content().asset("assets/levels_info"));
+  ASSERT_TRUE(info);
+  ASSERT_FALSE(rt->loadSceneNow("Level3"));
+  ASSERT_FALSE(rt->loadSceneNow("TestStreet"));
+  EXPECT_EQ(info->currentLevel, 2);
+  EXPECT_FALSE(info->SelectLevel("level3")) << "names are matched exactly";
+  EXPECT_EQ(info->currentLevel, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, CityLevel, ::testing::Values("Level1", "Level2", "Level3"));
