@@ -18,16 +18,6 @@ std::string readScoresServiceAddress(const std::filesystem::path&, const std::op
 
 std::optional<std::filesystem::path> userGameServicesFile() { return std::nullopt; }
 
-void ScoresClient::createTables(Database& db) {
-  db.exec(
-      "CREATE TABLE IF NOT EXISTS pending(leaderboard TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL, "
-      "made INTEGER NOT NULL)");
-  db.exec(
-      "CREATE TABLE IF NOT EXISTS reported(service TEXT NOT NULL, leaderboard TEXT NOT NULL, score INTEGER NOT NULL, "
-      "PRIMARY KEY(service, leaderboard))");
-  db.exec("CREATE TABLE IF NOT EXISTS identity(service TEXT PRIMARY KEY NOT NULL, token TEXT NOT NULL)");
-}
-
 ScoresClient::ScoresClient(ScoresClientOptions options, Database* db) : options_(std::move(options)), db_(db) {}
 ScoresClient::~ScoresClient() = default;
 void ScoresClient::queue(std::string_view, std::int64_t) {}
