@@ -14,7 +14,7 @@
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -131,22 +131,8 @@ const Json* bossInView(const Json& dump) {
   return nullptr;
 }
 
-class LevelPictures : public ::testing::TestWithParam<const char*> {
+class LevelPictures : public WindowTest<141, ::testing::TestWithParam<const char*>> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(141);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
@@ -197,12 +183,10 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
   std::string shotFrames;
   for (const int m : moments)
     shotFrames += (shotFrames.empty() ? "" : ",") + std::to_string(frames[std::size_t(m)]["frame"].get<int>());
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
                                       "--screenshot", (dir_.path() / "shot{frame}.png").string(), "--screenshot-frame",
                                       shotFrames, "--data-dir", (dir_.path() / "window").string()},
-                                     {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_FRAME_CAP=0",
-                                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+                                     windowEnv({"TARVOK_FRAME_CAP=0"}));
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   Atlas hud;

@@ -13,7 +13,7 @@
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -36,19 +36,8 @@ struct Tally {
   int flashed = 0;  // red kept, green and blue cut to well under half
 };
 
-class HitFlash : public ::testing::Test {
+class HitFlash : public WindowTest<150> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(150);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   static fs::path scene() { return fs::path(TARVOK_TEST_FIXTURES) / "fight" / "hit_flash.json"; }
 
   // The hero's sprite in the screenshot, pixel by pixel against the atlas.
@@ -78,14 +67,10 @@ class HitFlash : public ::testing::Test {
   // The screenshot of a frame and the hero's sprite in it.
   Tally pictureAt(int frame, const std::vector<Json>& dumps) {
     const auto shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window =
-        runTarvok({"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
-                   "--screenshot-frame", std::to_string(frame), "--data-dir",
-                   (dir_.path() / ("data" + std::to_string(frame))).string()},
-                  {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                   // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window = runTarvok({"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot",
+                                        shotFile.string(), "--screenshot-frame", std::to_string(frame), "--data-dir",
+                                        (dir_.path() / ("data" + std::to_string(frame))).string()},
+                                       windowEnv());
     EXPECT_EQ(window.exitCode, 0) << window.err;
     const Json& dump = dumps[std::size_t(frame - 1)];
     const Json& hero = object(dump, "Hero");
@@ -116,10 +101,6 @@ class HitFlash : public ::testing::Test {
     }
     return best;
   }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(HitFlash, TheHitFlashesTheHerosOwnPixelsRed) {

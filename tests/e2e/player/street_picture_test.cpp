@@ -13,7 +13,7 @@
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -30,19 +30,8 @@ const Json& object(const Json& dump, const std::string& path) {
 constexpr int kFrame = 260;  // standing after the opening dialogue and the drop
 constexpr float kPixelsPerUnit = 128;
 
-class StreetPicture : public ::testing::Test {
+class StreetPicture : public WindowTest<140> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(140);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   // The share of the sprite's opaque pixels that the screenshot shows when the sprite's pivot
   // sits at picture point (px, py), top-left origin.
   static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
@@ -66,10 +55,6 @@ class StreetPicture : public ::testing::Test {
     }
     return opaque ? double(same) / opaque : 0;
   }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
@@ -103,13 +88,10 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
     const std::string gl = kGlContexts[c];
     SCOPED_TRACE(gl);
     const auto shotFile = dir_.path() / (gl + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const RunResult window = runTarvok(
         {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
          "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
-         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+        windowEnv({"TARVOK_GL=" + gl}));
     ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage& shot = shots[c];
     ASSERT_TRUE(shot.load(shotFile)) << window.err;

@@ -11,7 +11,7 @@
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -63,13 +63,10 @@ TEST(PropsPicture, ThePropsAreDrawnWhereTheDumpPutsThem) {
                  "--dump", dumpFile.string(), "--data-dir", (dir.path() / "data").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
   const auto shotFile = dir.path() / "shot.png";
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window =
       runTarvok({"--scene", "TestProps", "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
                  "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir.path() / "data-window").string()},
-                {"DISPLAY=" + display.display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                 // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+                windowEnv(display));
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   std::ifstream dumpIn(dumpFile);
