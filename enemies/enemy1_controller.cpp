@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/audio_manager.h"
-#include "enemies/launch.h"
 #include "core/names.h"
+#include "enemies/launch.h"
 #include "platform/application.h"
 
 namespace tarvok {
@@ -14,9 +14,6 @@ namespace {
 constexpr Vec2 kFrontProbe{0.15f, 0.1f};  // ahead of and below the body's middle
 constexpr Vec2 kLedgeProbe{0.3f, 0.1f};
 constexpr float kLedgeDepth = 2;  // a floor further down than this is a drop
-constexpr float kShadowFade = 0.5f;
-constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
-constexpr int kDeadlyDamage = 100;
 }  // namespace
 
 void Enemy1Controller::describe(TypeBuilder<Enemy1Controller>& t) {
@@ -125,9 +122,9 @@ bool Enemy1Controller::TakeDamage(int damage) {
   if (heartsSound) PlaySFX(heartsSound);
   if (shadow) {
     SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
+    tweenValue(s->color.a, 0, kEnemyShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
   }
-  destroy(object(), kRemoveAfter);
+  destroy(object(), kEnemyRemoveAfter);
   return true;
 }
 

@@ -10,9 +10,6 @@
 namespace tarvok {
 
 namespace {
-constexpr float kShadowFade = 0.5f;
-constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
-constexpr int kDeadlyDamage = 100;
 
 const AudioClipRef& OneOf(const std::vector<AudioClipRef>& clips) {
   return clips[std::size_t(app().random().range(0, static_cast<int>(clips.size())))];
@@ -88,9 +85,9 @@ bool Enemy2Controller::TakeDamage(int damage) {
   if (heartsSound) PlayEnemySound(heartsSound);
   if (shadow) {
     SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
+    tweenValue(s->color.a, 0, kEnemyShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
   }
-  destroy(goToDestroy ? *goToDestroy : object(), kRemoveAfter);
+  destroy(goToDestroy ? *goToDestroy : object(), kEnemyRemoveAfter);
   return true;
 }
 

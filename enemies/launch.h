@@ -17,4 +17,11 @@ void PlayEnemySound(const AudioClipRef& clip);
 // flash still running in `flash`, which then holds the new one (bound to the renderer).
 void FlashHit(SpriteRenderer& renderer, Tween& flash);
 
+// A beaten walker or thrower: its shadow fades out over kEnemyShadowFade seconds and it goes
+// kEnemyRemoveAfter seconds after its death.
+inline constexpr float kEnemyShadowFade = 0.5f;
+inline constexpr float kEnemyRemoveAfter = 0.7f;
+// What a trigger on the Die layer deals an enemy that falls into it: more than any one's lives.
+inline constexpr int kDeadlyDamage = 100;
+
 }  // namespace tarvok
