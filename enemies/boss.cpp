@@ -238,10 +238,7 @@ void Boss::DieAnimation() {
     beardParticle->play();
   }
   PlaySFX(dieSound);
-  if (shadow) {
-    SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kBossShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
-  }
+  if (shadow) FadeOut(*shadow, kBossShadowFade);
   if (myAction) myAction();
   destroy(object(), kBossRemoveAfter);
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/audio_manager.h"
 #include "core/names.h"
+#include "enemies/enemy_damage.h"
 #include "enemies/launch.h"
 #include "platform/application.h"
 
@@ -28,10 +28,6 @@ void Enemy1Controller::onCreate() {
   myTransform = &transform();
   myCollider = getComponent<CapsuleCollider>();
   myRigidbody2D = getComponent<PhysicsBody>();
-}
-
-void Enemy1Controller::PlaySFX(const AudioClipRef& clip) const {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(clip);
 }
 
 bool Enemy1Controller::facingRight() const { return transform().right().x < 0; }
@@ -61,8 +57,7 @@ void Enemy1Controller::frameTick() {
       spriteAnimator->setBool("walking", false);
       spriteAnimator->setTrigger("atack");
     }
-    if (!punchSound.empty())
-      PlaySFX(punchSound[std::size_t(app().random().range(0, static_cast<int>(punchSound.size())))]);
+    if (!punchSound.empty()) PlayEnemySound(OneOf(punchSound));
     invoke(&Enemy1Controller::ResetAtack, cooldown);
     return;
   }
@@ -99,34 +94,7 @@ void Enemy1Controller::physicsTick() {
   stopCondition = front || !ledge || ledge.collider->object().compareTag(Tags::NoEnemy);
 }
 
-bool Enemy1Controller::TakeDamage(int damage) {
-  lives -= damage;
-  if (lives > 0) {
-    if (spriteRenderer) {
-      FlashHit(*spriteRenderer, t);
-    }
-    return true;
-  }
-  // Dead already, or stopped: a corpse is not killed twice and a frozen enemy cannot die.
-  if (die) return true;
-  die = true;
-  if (myRigidbody2D) myRigidbody2D->setGravityScale(0);
-  if (myCollider) myCollider->setEnabled(false);
-  if (spriteAnimator) spriteAnimator->setTrigger("die");
-  if (score) score->value += points;
-  if (pointsText) {
-    pointsText->setText("+" + std::to_string(points));
-    pointsText->object().setActive(true);
-  }
-  if (!dieSound.empty()) PlaySFX(dieSound[std::size_t(app().random().range(0, static_cast<int>(dieSound.size())))]);
-  if (heartsSound) PlaySFX(heartsSound);
-  if (shadow) {
-    SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kEnemyShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
-  }
-  destroy(object(), kEnemyRemoveAfter);
-  return true;
-}
+bool Enemy1Controller::TakeDamage(int damage) { return TakeEnemyDamage(*this, damage, object()); }
 
 void Enemy1Controller::onTriggerEnter(Collider& other) {
   if (other.onLayer(Layers::Die)) TakeDamage(kDeadlyDamage);
