@@ -13,6 +13,7 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/window_test.h"
 
@@ -47,24 +48,13 @@ struct Atlas {
 // `tint`.
 double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py, float scale,
              const std::array<float, 3>& tint = {1, 1, 1}) {
-  const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-  const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-              pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
   int opaque = 0, same = 0;
-  for (int v = 0; v < rh; ++v) {
-    for (int u = 0; u < rw; ++u) {
-      const std::uint8_t* s = atlas.image.at(rx + u, ry + v);
-      if (s[3] < 250) continue;
-      const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-      const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-      if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-      ++opaque;
-      const std::uint8_t* p = shot.at(x, y);
-      bool close = true;
-      for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - int(std::lround(s[c] * tint[std::size_t(c)]))) <= 10;
-      if (close) ++same;
-    }
-  }
+  forEachDrawnPixel(shot, atlas.image, sprite, flip, px, py, scale, [&](const std::uint8_t* s, const std::uint8_t* p) {
+    ++opaque;
+    bool close = true;
+    for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - int(std::lround(s[c] * tint[std::size_t(c)]))) <= 10;
+    if (close) ++same;
+  });
   return opaque > 20 ? double(same) / opaque : 0;
 }
 

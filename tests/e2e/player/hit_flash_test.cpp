@@ -12,6 +12,7 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/window_test.h"
 
@@ -43,24 +44,16 @@ class HitFlash : public WindowTest<150> {
   // The hero's sprite in the screenshot, pixel by pixel against the atlas.
   static Tally compare(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
                        float py) {
-    const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-    const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-                pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
-    const float scale = kPixelsPerUnit / 64;
     Tally t;
-    for (int v = 0; v < rh; ++v) {
-      for (int u = 0; u < rw; ++u) {
-        const std::uint8_t* s = atlas.at(rx + u, ry + v);
-        if (s[3] < 250 || std::max(s[1], s[2]) < 70) continue;
-        const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-        const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        ++t.pixels;
-        const std::uint8_t* p = shot.at(x, y);
-        if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10) ++t.asDrawn;
-        if (std::abs(p[0] - s[0]) <= 12 && p[1] <= s[1] * 0.45 + 6 && p[2] <= s[2] * 0.45 + 6) ++t.flashed;
-      }
-    }
+    forEachDrawnPixel(shot, atlas, sprite, flip, px, py, kPixelsPerUnit / 64,
+                      [&](const std::uint8_t* s, const std::uint8_t* p) {
+                        if (std::max(s[1], s[2]) < 70) return;
+                        ++t.pixels;
+                        if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10)
+                          ++t.asDrawn;
+                        if (std::abs(p[0] - s[0]) <= 12 && p[1] <= s[1] * 0.45 + 6 && p[2] <= s[2] * 0.45 + 6)
+                          ++t.flashed;
+                      });
     return t;
   }
 

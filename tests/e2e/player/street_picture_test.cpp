@@ -12,6 +12,7 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
 #include "tests/support/window_test.h"
 
@@ -36,23 +37,13 @@ class StreetPicture : public WindowTest<140> {
   // sits at picture point (px, py), top-left origin.
   static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
                       float py) {
-    const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-    const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-                pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
-    const float scale = kPixelsPerUnit / 64;
     int opaque = 0, same = 0;
-    for (int v = 0; v < rh; ++v) {
-      for (int u = 0; u < rw; ++u) {
-        const std::uint8_t* s = atlas.at(rx + u, ry + v);
-        if (s[3] < 250) continue;
-        const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-        const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        ++opaque;
-        const std::uint8_t* p = shot.at(x, y);
-        if (std::abs(p[0] - s[0]) <= 8 && std::abs(p[1] - s[1]) <= 8 && std::abs(p[2] - s[2]) <= 8) ++same;
-      }
-    }
+    forEachDrawnPixel(shot, atlas, sprite, flip, px, py, kPixelsPerUnit / 64,
+                      [&](const std::uint8_t* s, const std::uint8_t* p) {
+                        ++opaque;
+                        if (std::abs(p[0] - s[0]) <= 8 && std::abs(p[1] - s[1]) <= 8 && std::abs(p[2] - s[2]) <= 8)
+                          ++same;
+                      });
     return opaque ? double(same) / opaque : 0;
   }
 };
