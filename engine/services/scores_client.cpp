@@ -15,7 +15,7 @@ namespace tarvok::engine {
 
 namespace {
 
-constexpr const char* kTag = "scores";
+constexpr const char* kScoresTag = "scores";
 constexpr std::size_t kMaxResponseBytes = 64 * 1024;
 constexpr std::size_t kMaxNameBytes = 32;
 constexpr int kTopCount = 10;
@@ -174,7 +174,7 @@ std::string readScoresServiceAddress(const std::filesystem::path& contentFile,
     const Json j = Json::parse(text.str(), nullptr, false);
     if (!j.is_object() ||
         (j.contains("scoresService") && !j["scoresService"].is_string() && !j["scoresService"].is_null())) {
-      logError(kTag, "{}: expected {{\"scoresService\": \"https://...\" or null}}; the leaderboards stay local",
+      logError(kScoresTag, "{}: expected {{\"scoresService\": \"https://...\" or null}}; the leaderboards stay local",
                file.string());
       return std::string();
     }
@@ -219,11 +219,11 @@ ScoresClient::ScoresClient(ScoresClientOptions options, Database* db)
     saveIdentity_ = Statement(h, "INSERT OR REPLACE INTO identity(service, token) VALUES(?1, ?2)");
     deleteIdentity_ = Statement(h, "DELETE FROM identity WHERE service = ?1");
   } catch (const DatabaseError& e) {
-    logError(kTag, "cannot read the waiting reports in {} ({}); keeping new ones in memory", db_->file().string(),
+    logError(kScoresTag, "cannot read the waiting reports in {} ({}); keeping new ones in memory", db_->file().string(),
              e.what());
     db_ = nullptr;
   }
-  if (!pending_.empty()) logInfo(kTag, "{} report(s) wait for {}", pending_.size(), options_.url);
+  if (!pending_.empty()) logInfo(kScoresTag, "{} report(s) wait for {}", pending_.size(), options_.url);
 }
 
 ScoresClient::~ScoresClient() {
@@ -241,7 +241,8 @@ void ScoresClient::write(F&& f) {
     complainedDisk_ = false;
   } catch (const DatabaseError& e) {
     if (!complainedDisk_)
-      logError(kTag, "cannot write {} ({}); the report is kept in memory for this run", db_->file().string(), e.what());
+      logError(kScoresTag, "cannot write {} ({}); the report is kept in memory for this run", db_->file().string(),
+               e.what());
     complainedDisk_ = true;
   }
 }
@@ -370,8 +371,8 @@ void ScoresClient::poll(Clock::time_point now) {
 
 void ScoresClient::failed(const std::string& why, const std::string& retryAfter, Clock::time_point now) {
   if (failures_ == 0)
-    logWarning(kTag, "the score service at {} does not answer ({}); reports wait in leaderboards.db", options_.url,
-               why);
+    logWarning(kScoresTag, "the score service at {} does not answer ({}); reports wait in leaderboards.db",
+               options_.url, why);
   ++failures_;
   const auto first = options_.firstRetry.count();
   auto delay = std::min<std::int64_t>(options_.lastRetry.count(), first << std::min(failures_ - 1, 20));
@@ -383,7 +384,7 @@ void ScoresClient::failed(const std::string& why, const std::string& retryAfter,
 }
 
 void ScoresClient::succeeded() {
-  if (failures_ > 0) logInfo(kTag, "the score service at {} answers again", options_.url);
+  if (failures_ > 0) logInfo(kScoresTag, "the score service at {} answers again", options_.url);
   failures_ = 0;
   nextAttempt_ = {};
 }
@@ -472,8 +473,8 @@ void ScoresClient::finished(Transfer& t, int curlCode, long status, Clock::time_
     return;
   }
   // Refused for good (an unknown board, a score out of its range): sending it again cannot help.
-  logWarning(kTag, "the score service refused {} on {} (status {}{}); it is not sent again", t.score, t.board, status,
-             reason.empty() ? "" : ": " + reason);
+  logWarning(kScoresTag, "the score service refused {} on {} (status {}{}); it is not sent again", t.score, t.board,
+             status, reason.empty() ? "" : ": " + reason);
   dropPending(t.board, t.score);
 }
 
