@@ -194,7 +194,7 @@ ScoresClient::ScoresClient(ScoresClientOptions options, Database* db)
     multi_ = curl().multi_init();
     curl().multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
   } else {
-    logError(kTag, "the score service needs libcurl: {}; reports wait on this device", curl().error);
+    logError(kScoresTag, "the score service needs libcurl: {}; reports wait on this device", curl().error);
   }
   if (!db_) return;
   sqlite3* h = db_->handle();
