@@ -106,6 +106,9 @@ TEST_F(OnlineScoresTest, AScoreStoredAtTheLoseScreenArrives) {
   loseWith(0, 900);  // not a new best: nothing more is sent
   loseWith(1, 777);
   EXPECT_TRUE(playUntil([&] { return worldBoard(service.port(), "leaderboard_level2").size() == 1; }));
+  // The board can show the score a moment before the client has read the service's answer; until
+  // it has, the score still waits and a world-map visit would send it again.
+  EXPECT_TRUE(playUntil([&] { return online()["pending"].empty(); }));
   // The level progress reports every best again on each world-map visit: the service has them.
   levels.Init();
   rt.frames(5);
