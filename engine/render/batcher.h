@@ -27,8 +27,9 @@ class Batcher {
   void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
   // Counts one picture drawn (a sprite, a tile, a glyph), however many quads it takes.
   void countImage() { ++images_; }
-  // Sorts and appends the runs to the pass and the vertices to the list.
-  void finish(DrawList& out, DrawPass& pass);
+  // Sorts and appends the runs to the pass and the vertices to the list. With hideCovered, what
+  // an opaque quad drawn later covers is left out of the quads before it (see leaveOutCovered).
+  void finish(DrawList& out, DrawPass& pass, bool hideCovered = false);
   std::size_t itemCount() const { return items_.size(); }
 
  private:
@@ -42,8 +43,20 @@ class Batcher {
     std::uint32_t firstVertex;
     std::uint32_t quadCount;
   };
+  // An axis-aligned box drawn without blending, and the place in the drawing order of its item.
+  struct Cover {
+    float x0, y0, x1, y1;
+    std::uint32_t rank;
+  };
+  // Cuts the quads of the sorted items down to what the largest opaque boxes drawn after them
+  // leave visible: a quad wholly covered is dropped, one covered across a whole side is
+  // shortened to the rest.
+  void leaveOutCovered();
+
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
+  std::vector<Cover> covers_;
+  std::vector<std::uint8_t> dropped_;  // per quad of scratch_
   std::vector<std::uint32_t> sorted_;
   std::uint32_t images_ = 0;
 };

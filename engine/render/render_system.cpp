@@ -377,7 +377,7 @@ void RenderSystem::buildDrawList(DrawList& out) {
         }
       }
     }
-    batcher_.finish(out, out.world);
+    batcher_.finish(out, out.world, true);
 
     for (ImageEffect* effect : camera->object().getComponents<ImageEffect>()) {
       if (!effect->isActiveAndEnabled()) continue;
