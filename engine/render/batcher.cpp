@@ -61,13 +61,14 @@ void cutTo(Vertex* v, float x0, float y0, float x1, float y1) {
 
 // The largest opaque boxes of a frame are enough to find what a backdrop leaves hidden; more only
 // cost time.
-constexpr std::size_t kMaxCovers = 24;
+constexpr std::size_t kMaxCovers = 48;
 
 }  // namespace
 
 void Batcher::leaveOutCovered() {
   dropped_.assign(scratch_.size() / 4, 0);
   covers_.clear();
+  extra_.clear();
   for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
     const Item& item = items_[sorted_[rank]];
     if (item.key.blend != BlendMode::Opaque || item.key.mask != MaskMode::None) continue;
@@ -114,8 +115,7 @@ void Batcher::leaveOutCovered() {
           gone = true;
           break;
         }
-        // Covered across a whole side: what is left is one box. A cover in the middle would
-        // leave two; the quad is kept whole.
+        // Covered across a whole side: what is left is one box.
         if (acrossY && c.x0 <= x0)
           x0 = c.x1;
         else if (acrossY && c.x1 >= x1)
@@ -126,12 +126,64 @@ void Batcher::leaveOutCovered() {
           y1 = c.y0;
       }
       if (gone) {
-        dropped_[(item.firstVertex / 4) + q] = 1;
-      } else if (x0 != ox0 || y0 != oy0 || x1 != ox1 || y1 != oy1) {
+        dropped_[item.firstVertex / 4 + q] = 1;
+        continue;
+      }
+      const Vertex whole[4] = {v[0], v[1], v[2], v[3]};
+      const int pieces = skyline(whole, rank, x0, y0, x1, y1, v);
+      if (pieces == 0) {
+        dropped_[item.firstVertex / 4 + q] = 1;
+      } else if (pieces < 0 && (x0 != ox0 || y0 != oy0 || x1 != ox1 || y1 != oy1)) {
         cutTo(v, x0, y0, x1, y1);
       }
     }
   }
+}
+
+int Batcher::skyline(const Vertex* whole, std::uint32_t rank, float x0, float y0, float x1, float y1, Vertex* v) {
+  // The boxes standing on the quad's bottom side (a row of buildings in front of the sky) cover
+  // a skyline: above each stretch between their sides, the quad shows from the highest top on.
+  // Worth it only when they cover a good part of the quad and leave it in a few pieces.
+  edges_.clear();
+  float coveredArea = 0;
+  for (const Cover& c : covers_) {
+    if (c.rank <= rank || c.y0 > y0 || c.y1 <= y0 || c.x0 >= x1 || c.x1 <= x0) continue;
+    edges_.push_back(std::max(c.x0, x0));
+    edges_.push_back(std::min(c.x1, x1));
+    coveredArea += (std::min(c.x1, x1) - std::max(c.x0, x0)) * (std::min(c.y1, y1) - y0);
+  }
+  constexpr std::size_t kMostPieces = 24;
+  if (edges_.size() < 2 || coveredArea < 0.25f * (x1 - x0) * (y1 - y0) || edges_.size() > 2 * kMostPieces) return -1;
+  edges_.push_back(x0);
+  edges_.push_back(x1);
+  std::sort(edges_.begin(), edges_.end());
+  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+  // Each stretch's bottom: the highest cover top over the whole stretch (covers overlap freely).
+  pieces_.clear();
+  for (std::size_t i = 0; i + 1 < edges_.size(); ++i) {
+    const float a = edges_[i], b = edges_[i + 1];
+    float bottom = y0;
+    for (const Cover& c : covers_) {
+      if (c.rank <= rank || c.y0 > y0 || c.y1 <= y0 || c.x0 > a || c.x1 < b) continue;
+      bottom = std::max(bottom, c.y1);
+    }
+    if (bottom >= y1) continue;
+    if (!pieces_.empty() && pieces_.back().x1 == a && pieces_.back().y0 == bottom) {
+      pieces_.back().x1 = b;
+    } else {
+      pieces_.push_back(Cover{a, bottom, b, y1, rank});
+    }
+  }
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    Vertex* out = v;
+    if (i > 0) {
+      extra_.push_back(Extra{rank, {}});
+      out = extra_.back().vertices;
+    }
+    std::copy(whole, whole + 4, out);
+    cutTo(out, pieces_[i].x0, pieces_[i].y0, pieces_[i].x1, pieces_[i].y1);
+  }
+  return static_cast<int>(pieces_.size());
 }
 
 void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
@@ -151,12 +203,14 @@ void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
     leaveOutCovered();
   } else {
     dropped_.assign(scratch_.size() / 4, 0);
+    extra_.clear();
   }
+  std::size_t nextExtra = 0;
   out.vertices.reserve(out.vertices.size() + scratch_.size());
   DrawRun* run = nullptr;
   BatchKey runKey;
-  for (std::uint32_t index : sorted_) {
-    const Item& item = items_[index];
+  for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
+    const Item& item = items_[sorted_[rank]];
     const auto firstQuad = static_cast<std::uint32_t>(out.vertices.size() / 4);
     std::uint32_t shown = 0;
     for (std::uint32_t q = 0; q < item.quadCount; ++q) {
@@ -165,6 +219,8 @@ void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
       out.vertices.insert(out.vertices.end(), from, from + 4);
       ++shown;
     }
+    for (; nextExtra < extra_.size() && extra_[nextExtra].rank == rank; ++nextExtra, ++shown)
+      out.vertices.insert(out.vertices.end(), extra_[nextExtra].vertices, extra_[nextExtra].vertices + 4);
     if (shown == 0) continue;
     if (!run || !(runKey == item.key)) {
       pass.runs.push_back(DrawRun{item.key.texture, item.material, item.key.mask, item.key.blend, firstQuad, 0});

@@ -52,11 +52,23 @@ class Batcher {
   // leave visible: a quad wholly covered is dropped, one covered across a whole side is
   // shortened to the rest.
   void leaveOutCovered();
+  // The pieces of a quad (its corners `whole`, cut to x0..x1, y0..y1 so far) left above the
+  // covers that stand on its bottom side: written to v and extra_, how many (0: none shows), or
+  // -1 when that is not worth it.
+  int skyline(const Vertex* whole, std::uint32_t rank, float x0, float y0, float x1, float y1, Vertex* v);
+  // A piece added by skyline, drawn right after the other quads of the item at this rank.
+  struct Extra {
+    std::uint32_t rank;
+    Vertex vertices[4];
+  };
 
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
   std::vector<Cover> covers_;
   std::vector<std::uint8_t> dropped_;  // per quad of scratch_
+  std::vector<Extra> extra_;           // in drawing order
+  std::vector<float> edges_;
+  std::vector<Cover> pieces_;
   std::vector<std::uint32_t> sorted_;
   std::uint32_t images_ = 0;
 };
