@@ -272,8 +272,10 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
         list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
     Program* p = program(m.shader);
     if (p->fullScreen) p = program("sprite");  // a full-screen shader on a sprite draws it plain
-    if (p == sprite && untinted(list, run))
-      if (Program* u = builtIn("sprite/untinted"); u && u->ok) p = u;
+    if (p == sprite && untinted(list, run)) {
+      const bool white = m.color == Color{1, 1, 1, 1};
+      if (Program* u = builtIn(white ? "sprite/texture" : "sprite/untinted"); u && u->ok) p = u;
+    }
     if (p != current) {
       glUseProgram(p->id.get());
       if (p->viewProjection >= 0) glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &pass.viewProjection[0][0]);
