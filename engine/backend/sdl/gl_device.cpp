@@ -358,7 +358,12 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
   // The window has no stencil buffer: a picture with masks is drawn offscreen and copied, as is
   // one that goes through the full-screen pass. An offscreen target of our own has one when the
   // picture needs it.
-  const bool viaOffscreen = list.imageEffect >= 0 || (list.usesMask && framebuffer == 0);
+  // A pass that changes nothing (a tint at "_Alpha" 0, as every tint starts and ends) is left
+  // out: the picture is the same, for a full-screen copy less.
+  const MaterialSnapshot* pass =
+      list.imageEffect >= 0 ? &list.materials[static_cast<std::size_t>(list.imageEffect)] : nullptr;
+  if (pass && gl::passIsClear(pass->shader, pass->floats)) pass = nullptr;
+  const bool viaOffscreen = pass || (list.usesMask && framebuffer == 0);
   const bool effect = viaOffscreen && ensureTarget(effect_, width, height, list.usesMask);
   // The bars beside a letterboxed picture; nothing to do when the picture fills the window.
   if (clearOutside && (x != 0 || y != 0 || width != drawableWidth_ || height != drawableHeight_)) {
@@ -385,8 +390,7 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     static const MaterialSnapshot copy{"copy", {1, 1, 1, 1}, {}};
-    const MaterialSnapshot& m =
-        list.imageEffect >= 0 ? list.materials[static_cast<std::size_t>(list.imageEffect)] : copy;
+    const MaterialSnapshot& m = pass ? *pass : copy;
     Program* p = builtIn(m.shader);
     if (!p || !p->ok || !p->fullScreen) p = builtIn("copy");
     glDisable(GL_BLEND);

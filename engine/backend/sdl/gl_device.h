@@ -3,8 +3,6 @@
 // the mask (stencil) states, the full-screen pass through an offscreen picture, and the 16:9
 // letterbox inside whatever shape the window has.
 
-#include "engine/backend/sdl/gl_api.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/sdl/gl_api.h"
 #include "engine/render/render_device.h"
 
 struct SDL_Surface;

@@ -126,13 +126,24 @@ const std::vector<ShaderSource>& builtInShaders() {
       {"sprite/texture", kSpriteVertex, kTextureFragment, false},
       {"flash", kSpriteVertex, kFlashFragment, false},
       {"mask", kSpriteVertex, kMaskFragment, false},
-      {"tint/dialog", kFullScreenVertex, kTintDialog, true},
-      {"tint/die", kFullScreenVertex, kTintDie, true},
-      {"tint/win", kFullScreenVertex, kTintWin, true},
-      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true},
-      {"copy", kFullScreenVertex, kCopy, true},
+      {"tint/dialog", kFullScreenVertex, kTintDialog, true, true},
+      {"tint/die", kFullScreenVertex, kTintDie, true, true},
+      {"tint/win", kFullScreenVertex, kTintWin, true, true},
+      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true, true},
+      {"copy", kFullScreenVertex, kCopy, true, true},
   };
   return shaders;
+}
+
+bool passIsClear(std::string_view shader, const std::vector<std::pair<std::string, float>>& floats) {
+  for (const ShaderSource& src : builtInShaders()) {
+    if (src.name != shader) continue;
+    if (!src.clearAtZeroAlpha) return false;
+    for (const auto& [name, value] : floats)
+      if (name == "_Alpha") return value <= 0;
+    return true;
+  }
+  return false;
 }
 
 std::string withHeader(std::string_view body, bool es) {
