@@ -25,7 +25,7 @@ export LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
 theirs() {
   (cd "$tests" && timeout -s INT "$seconds" ./testsprite2 --geometry 1280x720 "$sprites" icon.bmp 2>&1 || true) |
-    awk '/frames per second/ { fps = $2 } END { printf "%.3f\n", fps > 0 ? 1000 / fps : 0 }'
+    awk '/frames per second/ { fps = $2 } END { printf "%.3f\n", (fps > 0 ? 1000 / fps : 0) }'
 }
 
 cases="clear opaque opaque+blended:1 opaque+blended:2 cells"
@@ -50,6 +50,6 @@ for c in testsprite2 $cases; do
     key="$c${perf:+ ($perf)}"
     [ "$c" = testsprite2 ] && key=testsprite2
     awk -v k="$key" -v m="${best[$key]}" -v t="${best[testsprite2]}" -v n="$sprites" 'BEGIN {
-      printf "%-40s %8.2f %8.2f\n", (k == "testsprite2" ? k " (" n " sprites)" : k), m, t > 0 ? m / t : 0 }'
+      printf "%-40s %8.2f %8.2f\n", (k == "testsprite2" ? k " (" n " sprites)" : k), m, (t > 0 ? m / t : 0) }'
   done
 done
