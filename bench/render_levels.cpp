@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,5 +201,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   theWindow.reset();
   benchmark::Shutdown();
-  return 0;
+  // As the game does: the font faces cached for the process would be closed by static
+  // destructors after the font library is shut down with the window.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
