@@ -83,9 +83,10 @@ void Batcher::leaveOutCovered() {
     });
     std::size_t kept = first;
     for (std::size_t i = first; i < covers_.size(); ++i) {
-      Cover& last = covers_[kept - 1];
-      if (kept > first && last.y0 == covers_[i].y0 && last.y1 == covers_[i].y1 && last.x1 == covers_[i].x0) {
-        last.x1 = covers_[i].x1;
+      const Cover& c = covers_[i];
+      if (kept > first && covers_[kept - 1].y0 == c.y0 && covers_[kept - 1].y1 == c.y1 &&
+          covers_[kept - 1].x1 == c.x0) {
+        covers_[kept - 1].x1 = c.x1;
       } else {
         covers_[kept++] = covers_[i];
       }
