@@ -65,10 +65,8 @@ constexpr std::size_t kMaxCovers = 48;
 
 }  // namespace
 
-void Batcher::leaveOutCovered() {
-  dropped_.assign(scratch_.size() / 4, 0);
+void Batcher::leaveOutCovered(float coverArea) {
   covers_.clear();
-  extra_.clear();
   for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
     const Item& item = items_[sorted_[rank]];
     if (item.key.blend != BlendMode::Opaque || item.key.mask != MaskMode::None) continue;
@@ -77,6 +75,7 @@ void Batcher::leaveOutCovered() {
       Cover c{0, 0, 0, 0, rank};
       if (plainBox(&scratch_[item.firstVertex + q * 4], c.x0, c.y0, c.x1, c.y1)) covers_.push_back(c);
     }
+    if (covers_.size() == first) continue;
     // Boxes of one item side by side in a row (the tiles of a backdrop) cover as one.
     std::sort(covers_.begin() + std::ptrdiff_t(first), covers_.end(), [](const Cover& a, const Cover& b) {
       return a.y0 != b.y0 ? a.y0 < b.y0 : a.y1 != b.y1 ? a.y1 < b.y1 : a.x0 < b.x0;
@@ -92,8 +91,13 @@ void Batcher::leaveOutCovered() {
       }
     }
     covers_.resize(kept);
+    covers_.erase(std::remove_if(covers_.begin() + std::ptrdiff_t(first), covers_.end(),
+                                 [coverArea](const Cover& c) { return (c.x1 - c.x0) * (c.y1 - c.y0) < coverArea; }),
+                  covers_.end());
   }
   if (covers_.empty()) return;
+  dropped_.assign(scratch_.size() / 4, 0);
+  anyDropped_ = true;
   if (covers_.size() > kMaxCovers) {
     const auto area = [](const Cover& c) { return (c.x1 - c.x0) * (c.y1 - c.y0); };
     std::nth_element(covers_.begin(), covers_.begin() + kMaxCovers, covers_.end(),
@@ -187,7 +191,7 @@ int Batcher::skyline(const Vertex* whole, std::uint32_t rank, float x0, float y0
   return static_cast<int>(pieces_.size());
 }
 
-void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
+void Batcher::finish(DrawList& out, DrawPass& pass, float coverArea) {
   sorted_.resize(items_.size());
   for (std::uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
   const auto before = [this](std::uint32_t a, std::uint32_t b) {
@@ -200,12 +204,9 @@ void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
   };
   // Most frames submit in an order that is already right.
   if (!std::is_sorted(sorted_.begin(), sorted_.end(), before)) std::sort(sorted_.begin(), sorted_.end(), before);
-  if (hideCovered) {
-    leaveOutCovered();
-  } else {
-    dropped_.assign(scratch_.size() / 4, 0);
-    extra_.clear();
-  }
+  anyDropped_ = false;
+  extra_.clear();
+  if (coverArea > 0) leaveOutCovered(coverArea);
   std::size_t nextExtra = 0;
   out.vertices.reserve(out.vertices.size() + scratch_.size());
   DrawRun* run = nullptr;
@@ -214,11 +215,16 @@ void Batcher::finish(DrawList& out, DrawPass& pass, bool hideCovered) {
     const Item& item = items_[sorted_[rank]];
     const auto firstQuad = static_cast<std::uint32_t>(out.vertices.size() / 4);
     std::uint32_t shown = 0;
-    for (std::uint32_t q = 0; q < item.quadCount; ++q) {
-      if (dropped_[item.firstVertex / 4 + q]) continue;
-      const auto from = scratch_.begin() + item.firstVertex + q * 4;
-      out.vertices.insert(out.vertices.end(), from, from + 4);
-      ++shown;
+    const auto from = scratch_.begin() + item.firstVertex;
+    if (!anyDropped_) {
+      out.vertices.insert(out.vertices.end(), from, from + item.quadCount * 4);
+      shown = item.quadCount;
+    } else {
+      for (std::uint32_t q = 0; q < item.quadCount; ++q) {
+        if (dropped_[item.firstVertex / 4 + q]) continue;
+        out.vertices.insert(out.vertices.end(), from + q * 4, from + q * 4 + 4);
+        ++shown;
+      }
     }
     for (; nextExtra < extra_.size() && extra_[nextExtra].rank == rank; ++nextExtra, ++shown)
       out.vertices.insert(out.vertices.end(), extra_[nextExtra].vertices, extra_[nextExtra].vertices + 4);

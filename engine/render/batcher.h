@@ -27,9 +27,10 @@ class Batcher {
   void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
   // Counts one picture drawn (a sprite, a tile, a glyph), however many quads it takes.
   void countImage() { ++images_; }
-  // Sorts and appends the runs to the pass and the vertices to the list. With hideCovered, what
-  // an opaque quad drawn later covers is left out of the quads before it (see leaveOutCovered).
-  void finish(DrawList& out, DrawPass& pass, bool hideCovered = false);
+  // Sorts and appends the runs to the pass and the vertices to the list. With a coverArea, what
+  // an opaque box at least that large (in the pass's units squared) covers is left out of the
+  // quads drawn before it (see leaveOutCovered); small boxes hide too little to pay for the search.
+  void finish(DrawList& out, DrawPass& pass, float coverArea = 0);
   std::size_t itemCount() const { return items_.size(); }
 
  private:
@@ -51,7 +52,7 @@ class Batcher {
   // Cuts the quads of the sorted items down to what the largest opaque boxes drawn after them
   // leave visible: a quad wholly covered is dropped, one covered across a whole side is
   // shortened to the rest.
-  void leaveOutCovered();
+  void leaveOutCovered(float coverArea);
   // The pieces of a quad (its corners `whole`, cut to x0..x1, y0..y1 so far) left above the
   // covers that stand on its bottom side: written to v and extra_, how many (0: none shows), or
   // -1 when that is not worth it.
@@ -65,8 +66,9 @@ class Batcher {
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
   std::vector<Cover> covers_;
-  std::vector<std::uint8_t> dropped_;  // per quad of scratch_
-  std::vector<Extra> extra_;           // in drawing order
+  std::vector<std::uint8_t> dropped_;  // per quad of scratch_, when anyDropped_
+  bool anyDropped_ = false;
+  std::vector<Extra> extra_;  // in drawing order
   std::vector<float> edges_;
   std::vector<Cover> pieces_;
   std::vector<std::uint32_t> sorted_;

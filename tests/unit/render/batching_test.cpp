@@ -373,7 +373,7 @@ struct Box {
 };
 
 // Each box one item of its own texture (its order), its texture coordinates running over [0, 1].
-DrawList drawBoxes(const std::vector<Box>& boxes, bool hideCovered) {
+DrawList drawBoxes(const std::vector<Box>& boxes, float coverArea) {
   Batcher b;
   DrawList out;
   b.begin();
@@ -382,7 +382,7 @@ DrawList drawBoxes(const std::vector<Box>& boxes, bool hideCovered) {
     b.quad({x.x0, x.y0, 0, 1, 0xffffffffu}, {x.x1, x.y0, 1, 1, 0xffffffffu}, {x.x1, x.y1, 1, 0, 0xffffffffu},
            {x.x0, x.y1, 0, 0, 0xffffffffu});
   }
-  b.finish(out, out.world, hideCovered);
+  b.finish(out, out.world, coverArea);
   return out;
 }
 
@@ -403,7 +403,7 @@ TEST(HiddenParts, LeavingOutWhatOpaqueBoxesCoverChangesNothingSeen) {
       boxes.push_back({i, opaque ? BlendMode::Opaque : BlendMode::Alpha, x0, y0, x0 + w, y0 + float(1 + next(14)),
                        next(12) == 0 ? MaskMode::Inside : MaskMode::None});
     }
-    const DrawList all = drawBoxes(boxes, false), cut = drawBoxes(boxes, true);
+    const DrawList all = drawBoxes(boxes, 0), cut = drawBoxes(boxes, 1);
     const auto area = [](const DrawList& l) {
       float a = 0;
       for (std::size_t q = 0; q < l.vertices.size(); q += 4)
@@ -457,7 +457,7 @@ TEST(HiddenParts, CoveredQuadsAreDroppedOrCutAndOthersKeptWhole) {
        1},
   };
   for (const Case& c : cases) {
-    const DrawList l = drawBoxes(c.boxes, true);
+    const DrawList l = drawBoxes(c.boxes, 1);
     float area = 0;
     std::size_t pieces = 0;
     for (const DrawRun& run : l.world.runs) {
@@ -470,6 +470,9 @@ TEST(HiddenParts, CoveredQuadsAreDroppedOrCutAndOthersKeptWhole) {
     EXPECT_FLOAT_EQ(area, c.skyArea) << c.what;
     EXPECT_EQ(pieces, c.skyPieces) << c.what;
   }
+  // Boxes smaller than the area asked for hide nothing: the sky stays one quad.
+  const DrawList small = drawBoxes({{0, B::Opaque, 0, 0, 32, 18}, {1, B::Opaque, -1, -1, 40, 20}}, 42 * 22);
+  EXPECT_EQ(small.vertices.size(), 8u);
 }
 
 }  // namespace
