@@ -480,6 +480,16 @@ int main(int argc, char** argv) {
     if (!dump.commit(dumpError)) return say(kExitUsage, dumpError);
     if (!record.commit(dumpError)) return say(kExitUsage, dumpError);
     fontFiles.wait();
+#if !defined(TARVOK_SANITIZED)
+    // Everything the run keeps is written and closed by now (the dump, the log, which is flushed
+    // line by line), but for the settings and leaderboards, which close here. Taking apart the
+    // runtime, the window, the GL context, the sound device (which may still be opening) and the
+    // heap piece by piece would only make quitting slower: the system takes them back at once.
+    // Sanitizer builds take the long way, so that their leak check sees the whole teardown.
+    runtime.closeFiles();
+    std::fflush(nullptr);
+    std::_Exit(0);
+#endif
   } catch (const engine::FileError& e) {
     return say(kExitUsage, e.what());
   } catch (const ContentError& e) {
@@ -488,13 +498,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return say(kExitFailure, std::string("stopped by an internal error: ") + e.what());
   }
-#if !defined(TARVOK_SANITIZED)
-  // Everything the run keeps is written and closed by now (the store, the dump, the log, which
-  // is flushed line by line). Taking apart the window, the GL context, the sound device and the
-  // heap piece by piece would only make quitting slower: the system takes them back at once.
-  // Sanitizer builds take the long way, so that their leak check sees the whole teardown.
-  std::fflush(nullptr);
-  std::_Exit(0);
-#endif
   return 0;
 }

@@ -12,59 +12,28 @@
 #include "enemies/boss.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <new>
-#include <string>
 
-#include "core/game_types.h"
-#include "engine/host/log_sink.h"
-#include "engine/host/runtime.h"
-#include "engine/setup.h"
+#include "bench/headless_game.h"
 #include "gameplay_ui/narrative_handler.h"
-#include "platform/registry.h"
 #include "player/player_controller.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> gNews{0};
-void* operator new(std::size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
 
 using namespace tarvok;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
-struct World {
-  std::unique_ptr<engine::Runtime> runtime;
+struct World : bench::HeadlessGame {
   PlayerController* hero = nullptr;
   Boss* boss = nullptr;
-  long frames = 0;
 
-  explicit World(bool fight) {
-    engine::setStderrLogLevel(LogLevel::Error);
-    registerGameTypes(types());
-    engine::RuntimeConfig config;
-    config.contentRoot = TARVOK_BENCH_CONTENT;
-    config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    config.dataDir = std::filesystem::temp_directory_path() / ("tarvok-bench-boss-data-" + std::to_string(::getpid()));
-    runtime = std::make_unique<engine::Runtime>(config);
-    engine::installEngine(*runtime);
-    if (auto error = runtime->loadSceneFileNow(std::filesystem::path(TARVOK_BENCH_CONTENT) / "scenes/TestBoss.json")) {
-      std::fprintf(stderr, "bench_boss: %s\n", error->c_str());
-      std::exit(1);
-    }
+  explicit World(bool fight) : HeadlessGame("boss") {
+    loadScene(std::filesystem::path(TARVOK_BENCH_CONTENT) / "scenes/TestBoss.json");
     hero = findObject("Hero")->getComponent<PlayerController>();
     boss = findObject("Boss")->getComponent<Boss>();
     hero->haveGun = true;
@@ -88,13 +57,6 @@ struct World {
     }
     for (int i = 0; i < 300; ++i) frame();
   }
-  ~World() {
-    runtime.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(
-        std::filesystem::temp_directory_path() / ("tarvok-bench-boss-data-" + std::to_string(::getpid())), ec);
-  }
-
   // The hero stands at the arena's left side and shoots right every 10 frames; nothing hurts him.
   void frame() {
     hero->immune = true;
@@ -115,9 +77,9 @@ void BM_BossFight(benchmark::State& state) {
   long allocs = 0, quietAllocs = 0, quietFrames = 0;
   std::size_t components = componentCount();
   for (auto _ : state) {
-    const long before = gNews.load();
+    const auto before = testing::allocationCount();
     w.frame();
-    const long made = gNews.load() - before;
+    const auto made = static_cast<long>(testing::allocationCount() - before);
     state.PauseTiming();
     allocs += made;
     const std::size_t now = componentCount();

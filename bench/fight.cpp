@@ -18,41 +18,21 @@
 // of each world instead, which a loaded machine does not blur.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "core/game_types.h"
+#include "bench/headless_game.h"
 #include "core/int_variable.h"
 #include "enemies/enemy1_controller.h"
 #include "enemies/rise_and_fade.h"
 #include "engine/content/content_loader.h"
-#include "engine/host/log_sink.h"
-#include "engine/host/runtime.h"
-#include "engine/setup.h"
 #include "platform/physics.h"
-#include "platform/registry.h"
 #include "platform/sprites.h"
 #include "platform/text.h"
 #include "player/bullet.h"
 #include "player/player_controller.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> gNews{0};
-void* operator new(std::size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
 
@@ -60,7 +40,7 @@ using namespace tarvok;
 
 constexpr int kEnemies = 50;
 constexpr int kShots = 100;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kLaneHeight = 1.5f;
 
 std::string num(float v) { return std::to_string(v); }
@@ -76,16 +56,11 @@ std::string floorPiece(float x0, float x1, float top) {
 // The street: the hero's floor, one floor a lane above it for each enemy, and what the enemies
 // chase (the hero, or a stand-in moved by the benchmark).
 std::string arenaScene(bool hero, int enemies) {
-  std::string objects = R"([
-    {"name": "Audio", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
-     "children": [{"id": "music", "name": "Music", "components": [{"type": "AudioSource"}]},
-                  {"id": "sfx", "name": "Sfx", "components": [{"type": "AudioSource"}]}]},
-    {"name": "Main Camera", "tag": "MainCamera", "position": [2, 0, -10],
-     "components": [{"type": "Camera", "fields": {"orthographicSize": 2.8125}},
-                    {"type": "CameraController", "fields": {"playerTransform": "target", "xDistance": 2, "lerpSpeed": 4}}]},
+  // The camera follows whoever the enemies chase.
+  const std::string target = hero ? "hero" : "standIn";
+  std::string objects = "[" + bench::audioAndCamera(target) + R"(,
     {"id": "standIn", "name": "StandIn", "position": [0, 0]})";
   if (hero) objects += R"(, {"template": "templates/hero", "id": "hero", "name": "Hero", "position": [0, 0]})";
-  const std::string target = hero ? "hero" : "standIn";
   for (int i = 0; i < 10; ++i) objects += ", " + floorPiece(-20 + 4.0f * float(i), -16 + 4.0f * float(i), 0);
   // The lanes are there in every variant, so that the difference is the enemies' own.
   for (int i = 0; i < kEnemies; ++i) objects += ", " + floorPiece(-20, 20, kLaneHeight * float(i + 1));
@@ -96,47 +71,21 @@ std::string arenaScene(bool hero, int enemies) {
                R"(], "components": [{"type": "Enemy1Controller", "fields": {"playerTransform": ")" + target +
                R"("}}]})";
   }
-  std::string scene = R"({"objects": )" + objects + "]}";
-  // The camera follows whoever the enemies chase.
-  const std::string key = R"("playerTransform": "target")";
-  scene.replace(scene.find(key), key.size(), R"("playerTransform": ")" + target + "\"");
-  return scene;
+  return R"({"objects": )" + objects + "]}";
 }
 
-struct World {
-  std::filesystem::path file;
-  std::unique_ptr<engine::Runtime> runtime;
-  long frames = 0;
+struct World : bench::HeadlessGame {
   bool hero;
   Transform* standIn = nullptr;
 
-  World(bool withHero, int enemies) : hero(withHero) {
-    engine::setStderrLogLevel(LogLevel::Error);
-    const std::string tag = std::to_string(::getpid());
-    file = std::filesystem::temp_directory_path() / ("tarvok-bench-fight-" + tag + ".json");
-    std::ofstream(file) << arenaScene(withHero, enemies);
-    registerGameTypes(types());
-    engine::RuntimeConfig config;
-    config.contentRoot = TARVOK_BENCH_CONTENT;
-    config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    config.dataDir = std::filesystem::temp_directory_path() / ("tarvok-bench-fight-data-" + tag);
-    runtime = std::make_unique<engine::Runtime>(config);
-    engine::installEngine(*runtime);
-    if (auto error = runtime->loadSceneFileNow(file)) {
-      std::fprintf(stderr, "bench_fight: %s\n", error->c_str());
-      std::exit(1);
-    }
+  World(bool withHero, int enemies) : HeadlessGame("fight"), hero(withHero) {
+    loadSceneText(arenaScene(withHero, enemies));
     if (withHero) {
       auto* h = findObject("Hero")->getComponent<PlayerController>();
       h->haveGun = true;
       h->immune = true;  // nothing here hurts him, but the benchmark must not end in a death
     }
     for (int i = 0; i < 120; ++i) frame();
-  }
-  ~World() {
-    runtime.reset();
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
   }
 
   // Runs right for a second, then left: the enemies above keep turning and walking after him.
@@ -177,12 +126,12 @@ void BM_ArenaFrame(benchmark::State& state) {
   w.frame();
   long allocs = 0, quietFrames = 0;
   for (auto _ : state) {
-    const long before = gNews.load();
+    const auto before = testing::allocationCount();
     w.frame();
-    const long after = gNews.load();
+    const auto after = testing::allocationCount();
     state.PauseTiming();
     if (w.topUpShots(shot) == 0) {
-      allocs += after - before;
+      allocs += static_cast<long>(after - before);
       ++quietFrames;
     }
     state.ResumeTiming();
@@ -366,9 +315,5 @@ int main(int argc, char** argv) {
     for (long i = 0; i < n; ++i) w.frame();
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tarvok::bench::runBenchmarks(argc, argv);
 }

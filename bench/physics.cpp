@@ -17,32 +17,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/host/runtime.h"
 #include "engine/physics/physics_system.h"
 #include "engine/setup.h"
-
-// Heap allocations made through operator new (ours; Box2D allocates with malloc). GCC flags
-// the malloc/free pair once it inlines these replacements into the static initialisers.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> gNews{0};
-void* operator new(std::size_t n) {
-  gNews.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
 
@@ -269,13 +256,15 @@ template <class World>
 void runResting(benchmark::State& state) {
   World w;
   for (int i = 0; i < kWarmup; ++i) w.tick();
-  const long newsBefore = gNews.load();
+  // Heap allocations made through operator new: ours (Box2D allocates with malloc).
+  const std::uint64_t newsBefore = testing::allocationCount();
   long ticks = 0;
   for (auto _ : state) {
     w.tick();
     ++ticks;
   }
-  state.counters["allocs_per_tick"] = static_cast<double>(gNews.load() - newsBefore) / static_cast<double>(ticks);
+  state.counters["allocs_per_tick"] =
+      static_cast<double>(testing::allocationCount() - newsBefore) / static_cast<double>(ticks);
   state.counters["events_per_tick"] = static_cast<double>(w.events()) / static_cast<double>(kWarmup + ticks);
   benchmark::DoNotOptimize(w.hitSum);
 }

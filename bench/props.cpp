@@ -11,21 +11,13 @@
 // Counters: props in the street, heap allocations per frame over the timed frames.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "core/game_types.h"
-#include "engine/host/log_sink.h"
-#include "engine/host/runtime.h"
-#include "engine/setup.h"
+#include "bench/headless_game.h"
 #include "platform/physics.h"
-#include "platform/registry.h"
 #include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
@@ -33,31 +25,16 @@ namespace {
 using namespace tarvok;
 
 constexpr int kFloorPieces = 50;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
 // Every kind in turn; a moving platform once in 25 props, up in the air out of the hero's way.
 const std::array<const char*, 12> kKinds = {"box",    "glass_ceiling", "drum",       "farola", "citizen",  "pidgeon",
                                             "papers", "air_machine",   "show_arrow", "door",   "sunshade", "citizen"};
 
 std::string streetScene(int props, float sunshadeForce) {
-  std::string objects = R"([
-    {"name": "Audio", "components": [{"type": "AudioManager", "fields": {"music": "music", "sfx": "sfx"}}],
-     "children": [{"id": "music", "name": "Music", "components": [{"type": "AudioSource"}]},
-                  {"id": "sfx", "name": "Sfx", "components": [{"type": "AudioSource"}]}]},
-    {"name": "Main Camera", "tag": "MainCamera", "position": [2, 0, -10],
-     "components": [{"type": "Camera", "fields": {"orthographicSize": 2.8125}},
-                    {"type": "CameraController", "fields": {"playerTransform": "hero", "xDistance": 2, "lerpSpeed": 4}}]},
-    {"template": "templates/hero", "id": "hero", "position": [0, )" +
-                        std::string(sunshadeForce > 0 ? "2" : "0") + "]}";
-  for (int i = 0; i < kFloorPieces; ++i) {
-    const float x = -20.0f + 4.0f * static_cast<float>(i);
-    const float top = i % 5 == 4 ? 0.4f : 0.0f;
-    objects += R"(, {"name": "Floor", "layer": "Floor", "position": [)" + std::to_string(x) + ", " +
-               std::to_string(top) + R"(],
-      "components": [{"type": "BoxCollider", "fields": {"size": [4, 2], "offset": [0, -1]}}],
-      "children": [{"name": "Top", "components": [{"type": "SpriteRenderer", "fields":
-        {"sprite": "city_downtown/ground", "drawMode": "Tiled", "size": [4, 1]}}]}]})";
-  }
+  std::string objects = "[" + bench::audioAndCamera("hero") +
+                        R"(, {"template": "templates/hero", "id": "hero", "position": [0, )" +
+                        std::string(sunshadeForce > 0 ? "2" : "0") + "]}" + bench::streetFloor(kFloorPieces);
   if (sunshadeForce > 0) {
     // The hero falls onto a sunshade of that force.
     objects += R"(, {"template": "templates/sunshade", "position": [0, 0], "components": [{"type": "Sunshade",
@@ -77,48 +54,14 @@ std::string streetScene(int props, float sunshadeForce) {
   return R"({"objects": )" + objects + "]}";
 }
 
-struct Street {
-  std::filesystem::path file;
-  std::unique_ptr<engine::Runtime> runtime;
-  long frames = 0;
-
-  explicit Street(int props, float sunshadeForce = 0) {
-    engine::setStderrLogLevel(LogLevel::Error);
-    file = std::filesystem::temp_directory_path() / ("tarvok-bench-props-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << streetScene(props, sunshadeForce);
-    registerGameTypes(types());
-    engine::RuntimeConfig config;
-    config.contentRoot = TARVOK_BENCH_CONTENT;
-    config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    config.dataDir = std::filesystem::temp_directory_path() / ("tarvok-bench-props-data-" + std::to_string(::getpid()));
-    runtime = std::make_unique<engine::Runtime>(config);
-    engine::installEngine(*runtime);
-    if (auto error = runtime->loadSceneFileNow(file)) {
-      std::fprintf(stderr, "bench_props: %s\n", error->c_str());
-      std::exit(1);
-    }
+struct Street : bench::HeadlessGame {
+  explicit Street(int props, float sunshadeForce = 0) : HeadlessGame("props") {
+    loadSceneText(streetScene(props, sunshadeForce));
     // Settle.
     if (sunshadeForce == 0)
       for (int i = 0; i < 600; ++i) frame();
   }
-  ~Street() {
-    runtime.reset();
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    std::filesystem::remove_all(
-        std::filesystem::temp_directory_path() / ("tarvok-bench-props-data-" + std::to_string(::getpid())), ec);
-  }
-
-  // Runs right for four seconds, then left, with a jump every second.
-  void frame() {
-    engine::InputState& in = runtime->input();
-    in.beginFrame();
-    const long t = frames % 480;
-    in.actionAxes["Move Horizontal"] = t < 240 ? 1.0f : -1.0f;
-    engine::InputState::press(in.actionButtons["Jump"], frames % 60 == 0);
-    runtime->frame(kFrame);
-    ++frames;
-  }
+  void frame() { runAndJumpFrame(); }
 };
 
 void BM_PropsFrame(benchmark::State& state) {

@@ -16,21 +16,13 @@
 // whose frames allocate.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "core/game_types.h"
+#include "bench/headless_game.h"
 #include "enemies/enemy_spawner.h"
-#include "engine/host/log_sink.h"
-#include "engine/host/runtime.h"
 #include "engine/host/runtime_impl.h"
-#include "engine/setup.h"
-#include "platform/registry.h"
 #include "player/bullet.h"
 #include "player/player_controller.h"
 #include "tests/alloc_counter/allocation_counter.h"
@@ -38,9 +30,8 @@
 namespace {
 
 using namespace tarvok;
-namespace fs = std::filesystem;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 
 std::string num(float v) { return std::to_string(v); }
 
@@ -78,29 +69,9 @@ std::string arenaScene() {
   ]})";
 }
 
-struct Arena {
-  fs::path file;
-  fs::path dataDir;
-  std::unique_ptr<engine::Runtime> runtime;
-  long frames = 0;
-
-  explicit Arena(bool enemies) {
-    engine::setStderrLogLevel(LogLevel::Error);
-    const std::string tag = std::to_string(::getpid()) + (enemies ? "-busy" : "-empty");
-    file = fs::temp_directory_path() / ("tarvok-bench-ranged-" + tag + ".json");
-    std::ofstream(file) << arenaScene();
-    registerGameTypes(types());
-    engine::RuntimeConfig config;
-    config.contentRoot = TARVOK_BENCH_CONTENT;
-    config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    dataDir = fs::temp_directory_path() / ("tarvok-bench-ranged-data-" + tag);
-    config.dataDir = dataDir;
-    runtime = std::make_unique<engine::Runtime>(config);
-    engine::installEngine(*runtime);
-    if (auto error = runtime->loadSceneFileNow(file)) {
-      std::fprintf(stderr, "bench_ranged_arena: %s\n", error->c_str());
-      std::exit(1);
-    }
+struct Arena : bench::HeadlessGame {
+  explicit Arena(bool enemies) : HeadlessGame("ranged_arena", enemies ? "busy" : "empty") {
+    loadSceneText(arenaScene());
     if (!enemies) {
       // The spawners stay, trying every second, with nothing to make.
       for (EnemySpawner* s : findAllComponents<EnemySpawner>()) s->enemyGO = TemplateRef();
@@ -112,13 +83,6 @@ struct Arena {
     if (enemies) fill();
     for (int i = 0; i < 600; ++i) frame();  // every enemy at its work, the first projectiles out
   }
-  ~Arena() {
-    runtime.reset();
-    std::error_code ec;
-    fs::remove(file, ec);
-    fs::remove_all(dataDir, ec);
-  }
-
   // Each spawner's enemies, spread over the arena: the spawner makes one, moves on and makes the
   // next. Its last one then holds it (one at a time) for good, as nothing here dies.
   void fill() {
@@ -203,9 +167,5 @@ int main(int argc, char** argv) {
     for (long i = 0, n = std::stol(argv[2]); i < n; ++i) arena.frame();
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tarvok::bench::runBenchmarks(argc, argv);
 }

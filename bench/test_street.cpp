@@ -11,19 +11,13 @@
 // BM_TestStreet/copies:100 / BM_TestStreet/copies:1 of the same running value.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/game_types.h"
-#include "engine/host/log_sink.h"
-#include "engine/host/runtime.h"
-#include "engine/setup.h"
-#include "platform/registry.h"
+#include "bench/headless_game.h"
 #include "tests/alloc_counter/allocation_counter.h"
 
 namespace {
@@ -31,7 +25,7 @@ namespace {
 using namespace tarvok;
 namespace fs = std::filesystem;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kCopySpacing = 60.0f;  // far above the street: never on screen, never reached
 
 void dropIds(nlohmann::json& o) {
@@ -60,41 +54,15 @@ std::string scaledStreet(int copies) {
   return scene.dump(1);
 }
 
-struct TestStreet {
-  fs::path file;
-  fs::path dataDir;
-  std::unique_ptr<engine::Runtime> runtime;
-  long frames = 0;
+struct TestStreet : bench::HeadlessGame {
   bool running = false;
 
-  TestStreet(int copies, bool run) : running(run) {
-    engine::setStderrLogLevel(LogLevel::Error);
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(copies);
-    file = fs::temp_directory_path() / ("tarvok-bench-test-street-" + tag + ".json");
-    std::ofstream(file) << scaledStreet(copies);
-    registerGameTypes(types());
-    engine::RuntimeConfig config;
-    config.contentRoot = TARVOK_BENCH_CONTENT;
-    config.extraContentFolders.push_back(TARVOK_BENCH_GENERATED);
-    dataDir = fs::temp_directory_path() / ("tarvok-bench-test-street-data-" + tag);
-    config.dataDir = dataDir;
-    runtime = std::make_unique<engine::Runtime>(config);
-    engine::installEngine(*runtime);
-    if (auto error = runtime->loadSceneFileNow(file)) {
-      std::fprintf(stderr, "bench_test_street: %s\n", error->c_str());
-      std::exit(1);
-    }
+  TestStreet(int copies, bool run) : HeadlessGame("test_street", std::to_string(copies)), running(run) {
+    loadSceneText(scaledStreet(copies));
     // The opening dialogue (closed with the cancel key, as a player would), the drop-in landing
     // and two laps, so that every list has reached its size.
     for (int i = 0; i < 600; ++i) frame();
   }
-  ~TestStreet() {
-    runtime.reset();
-    std::error_code ec;
-    fs::remove(file, ec);
-    fs::remove_all(dataDir, ec);
-  }
-
   // Running: right for 1.5 s, then left for 1.5 s, on the first ground.
   void frame() {
     engine::InputState& in = runtime->input();

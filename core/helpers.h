@@ -8,6 +8,10 @@
 
 namespace tarvok {
 
+// Popups (the world map's level note, a level's points popup) scale open and shut in this many
+// seconds.
+inline constexpr float kPopupTime = 0.3f;
+
 struct FloatHelper {
   // (number - from1) / (to1 - from1) * (to2 - from2) + from2, in single precision and in this
   // order. from1 == to1 divides by zero and yields an infinity or NaN, unguarded.

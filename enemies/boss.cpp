@@ -14,8 +14,8 @@ namespace tarvok {
 namespace {
 constexpr float kClosingDelay = 2;      // real seconds from the defeat to the closing dialogue
 constexpr float kDeafDialogueTime = 1;  // real seconds the closing dialogue ignores confirm and cancel
-constexpr float kShadowFade = 0.7f;
-constexpr float kRemoveAfter = 0.9f;  // seconds from the death animation until the boss goes
+constexpr float kBossShadowFade = 0.7f;
+constexpr float kBossRemoveAfter = 0.9f;  // seconds from the death animation until the boss goes
 }  // namespace
 
 void Boss::describe(TypeBuilder<Boss>& t) {
@@ -238,12 +238,9 @@ void Boss::DieAnimation() {
     beardParticle->play();
   }
   PlaySFX(dieSound);
-  if (shadow) {
-    SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
-  }
+  if (shadow) FadeOut(*shadow, kBossShadowFade);
   if (myAction) myAction();
-  destroy(object(), kRemoveAfter);
+  destroy(object(), kBossRemoveAfter);
 }
 
 }  // namespace tarvok

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/audio_manager.h"
-#include "enemies/launch.h"
 #include "core/names.h"
+#include "enemies/enemy_damage.h"
+#include "enemies/launch.h"
 #include "platform/application.h"
 
 namespace tarvok {
@@ -14,9 +14,6 @@ namespace {
 constexpr Vec2 kFrontProbe{0.15f, 0.1f};  // ahead of and below the body's middle
 constexpr Vec2 kLedgeProbe{0.3f, 0.1f};
 constexpr float kLedgeDepth = 2;  // a floor further down than this is a drop
-constexpr float kShadowFade = 0.5f;
-constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
-constexpr int kDeadlyDamage = 100;
 }  // namespace
 
 void Enemy1Controller::describe(TypeBuilder<Enemy1Controller>& t) {
@@ -31,10 +28,6 @@ void Enemy1Controller::onCreate() {
   myTransform = &transform();
   myCollider = getComponent<CapsuleCollider>();
   myRigidbody2D = getComponent<PhysicsBody>();
-}
-
-void Enemy1Controller::PlaySFX(const AudioClipRef& clip) const {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(clip);
 }
 
 bool Enemy1Controller::facingRight() const { return transform().right().x < 0; }
@@ -64,8 +57,7 @@ void Enemy1Controller::frameTick() {
       spriteAnimator->setBool("walking", false);
       spriteAnimator->setTrigger("atack");
     }
-    if (!punchSound.empty())
-      PlaySFX(punchSound[std::size_t(app().random().range(0, static_cast<int>(punchSound.size())))]);
+    if (!punchSound.empty()) PlayEnemySound(OneOf(punchSound));
     invoke(&Enemy1Controller::ResetAtack, cooldown);
     return;
   }
@@ -102,34 +94,7 @@ void Enemy1Controller::physicsTick() {
   stopCondition = front || !ledge || ledge.collider->object().compareTag(Tags::NoEnemy);
 }
 
-bool Enemy1Controller::TakeDamage(int damage) {
-  lives -= damage;
-  if (lives > 0) {
-    if (spriteRenderer) {
-      FlashHit(*spriteRenderer, t);
-    }
-    return true;
-  }
-  // Dead already, or stopped: a corpse is not killed twice and a frozen enemy cannot die.
-  if (die) return true;
-  die = true;
-  if (myRigidbody2D) myRigidbody2D->setGravityScale(0);
-  if (myCollider) myCollider->setEnabled(false);
-  if (spriteAnimator) spriteAnimator->setTrigger("die");
-  if (score) score->value += points;
-  if (pointsText) {
-    pointsText->setText("+" + std::to_string(points));
-    pointsText->object().setActive(true);
-  }
-  if (!dieSound.empty()) PlaySFX(dieSound[std::size_t(app().random().range(0, static_cast<int>(dieSound.size())))]);
-  if (heartsSound) PlaySFX(heartsSound);
-  if (shadow) {
-    SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
-  }
-  destroy(object(), kRemoveAfter);
-  return true;
-}
+bool Enemy1Controller::TakeDamage(int damage) { return TakeEnemyDamage(*this, damage, object()); }
 
 void Enemy1Controller::onTriggerEnter(Collider& other) {
   if (other.onLayer(Layers::Die)) TakeDamage(kDeadlyDamage);

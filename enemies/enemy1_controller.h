@@ -63,7 +63,6 @@ class Enemy1Controller : public Component, public IEnemyInterface {
 
  private:
   bool facingRight() const;
-  void PlaySFX(const AudioClipRef& clip) const;
 };
 
 }  // namespace tarvok

@@ -4,20 +4,13 @@
 #include <string>
 
 #include "core/names.h"
+#include "enemies/enemy_damage.h"
 #include "enemies/launch.h"
 #include "platform/application.h"
 
 namespace tarvok {
 
-namespace {
-constexpr float kShadowFade = 0.5f;
-constexpr float kRemoveAfter = 0.7f;  // seconds from death until the object goes
-constexpr int kDeadlyDamage = 100;
-
-const AudioClipRef& OneOf(const std::vector<AudioClipRef>& clips) {
-  return clips[std::size_t(app().random().range(0, static_cast<int>(clips.size())))];
-}
-}  // namespace
+namespace {}  // namespace
 
 void Enemy2Controller::describe(TypeBuilder<Enemy2Controller>& t) {
   TARVOK_FIELDS(t, spriteAnimator, spriteRenderer, playerTransform, atackDistance, cooldown, objectToLaunch,
@@ -67,31 +60,7 @@ void Enemy2Controller::Atack() {
 }
 
 bool Enemy2Controller::TakeDamage(int damage) {
-  lives -= damage;
-  if (lives > 0) {
-    if (spriteRenderer) {
-      FlashHit(*spriteRenderer, t);
-    }
-    return true;
-  }
-  if (die) return true;  // dead already, or frozen
-  die = true;
-  if (myRigidbody2D) myRigidbody2D->setGravityScale(0);
-  if (myCollider) myCollider->setEnabled(false);
-  if (spriteAnimator) spriteAnimator->setTrigger("die");
-  if (score) score->value += points;
-  if (pointsText) {
-    pointsText->setText("+" + std::to_string(points));
-    pointsText->object().setActive(true);
-  }
-  if (!dieSound.empty()) PlayEnemySound(OneOf(dieSound));
-  if (heartsSound) PlayEnemySound(heartsSound);
-  if (shadow) {
-    SpriteRenderer* s = shadow.get();
-    tweenValue(s->color.a, 0, kShadowFade, [s](float a) { s->color.a = a; }).bindTo(*s);
-  }
-  destroy(goToDestroy ? *goToDestroy : object(), kRemoveAfter);
-  return true;
+  return TakeEnemyDamage(*this, damage, goToDestroy ? *goToDestroy : object());
 }
 
 void Enemy2Controller::onTriggerEnter(Collider& other) {

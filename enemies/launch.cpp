@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/audio_manager.h"
+#include "platform/application.h"
 #include "player/bullet.h"
 
 namespace tarvok {
@@ -23,6 +24,10 @@ void PlayEnemySound(const AudioClipRef& clip) {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(clip);
 }
 
+const AudioClipRef& OneOf(const std::vector<AudioClipRef>& clips) {
+  return clips[std::size_t(app().random().range(0, static_cast<int>(clips.size())))];
+}
+
 void FlashHit(SpriteRenderer& renderer, Tween& flash) {
   constexpr float kFlashTime = 0.5f;
   SpriteRenderer* r = &renderer;
@@ -30,6 +35,11 @@ void FlashHit(SpriteRenderer& renderer, Tween& flash) {
   flash.kill();
   flash = tween([r] { return r->color; }, [r](Color c) { r->color = c; }, Color{1, 1, 1, 1}, kFlashTime);
   flash.bindTo(*r);
+}
+
+void FadeOut(SpriteRenderer& sprite, float seconds) {
+  SpriteRenderer* s = &sprite;
+  tweenValue(s->color.a, 0, seconds, [s](float a) { s->color.a = a; }).bindTo(*s);
 }
 
 }  // namespace tarvok

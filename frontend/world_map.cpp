@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/helpers.h"
 #include "platform/application.h"
 #include "platform/game_services.h"
 #include "platform/localization.h"
@@ -13,7 +14,6 @@ namespace tarvok {
 
 namespace {
 std::string tr(std::string_view term) { return localization().translate(term, true); }
-constexpr float kPopupTime = 0.3f;
 }  // namespace
 
 std::string SevenDigits(int value) { return fmt::format("{:07d}", value); }

@@ -1,6 +1,7 @@
 #include "gameplay_ui/narrative_handler.h"
 
 #include "core/audio_manager.h"
+#include "core/helpers.h"
 #include "core/names.h"
 #include "platform/localization.h"
 #include "platform/touch.h"
@@ -10,7 +11,6 @@ namespace tarvok {
 
 namespace {
 constexpr float kCharactersPerSecond = 20;
-constexpr float kPopupTime = 0.3f;
 constexpr float kTintTime = 0.3f;
 }  // namespace
 

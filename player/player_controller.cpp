@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/audio_manager.h"
 #include "core/names.h"
@@ -20,7 +21,6 @@ namespace tarvok {
 std::vector<PlayerController::ElementsNear> PlayerController::elementsNear;
 
 namespace {
-constexpr float kPi = 3.1415927f;
 constexpr float kLandingSpeed = 0.1f;   // rising faster than this through a floor is no landing
 constexpr float kLedgeDelay = 0.05f;    // seconds before walking off a ledge becomes a fall
 constexpr float kIntroDropHeight = 4;   // units above his place the hero starts the drop
@@ -277,7 +277,7 @@ void PlayerController::UpdatePointer() {
   boxesMarker->setPosition({origin.x + dir.x, origin.y + dir.y, 0});
   // Forward (+z) along the direction: a quarter turn about y takes +z to +x, the turn about z
   // then aims it. The arrow's own child turns back about y so that it faces the camera.
-  const float angle = std::atan2(dir.y, dir.x) * 180.f / kPi;
+  const float angle = std::atan2(dir.y, dir.x) * 180.f / std::numbers::pi_v<float>;
   boxesMarker->setRotation(quatFromEuler({0, 0, angle}) * quatFromEuler({0, 90, 0}));
   if (boxesMarkerSprite) {
     const SpriteRef* sprites[] = {&boxesSprite, &heartSprite, &shieldSprite, &citizenSprite};
@@ -330,7 +330,7 @@ void PlayerController::RunAndFace() {
     setVelocityX(-speed);
     if (mySpriteRenderer) mySpriteRenderer->flipX = true;
     punchSide(false);
-    if (lookingRight) mirrorDust(kPi);
+    if (lookingRight) mirrorDust(std::numbers::pi_v<float>);
     lookingRight = false;
   } else if (Right() && !movementBlocked) {
     if (animator) animator->setBool("Run", true);

@@ -171,7 +171,8 @@ std::vector<const SharedAsset*> ContentLoader::loadedAssets() const {
 
 // --- Templates -----------------------------------------------------------------------------------
 
-TemplateRef ContentLoader::templ(std::string_view path) {
+TemplateRef ContentLoader::templToBuild(std::string_view path, bool& unchecked) {
+  unchecked = false;
   if (auto it = templates_.find(path); it != templates_.end()) return TemplateRef(it->second);
   const auto file = findFile(path, {".json"});
   if (!file) throw ContentError("a template file \"" + std::string(path) + ".json\"");
@@ -182,15 +183,26 @@ TemplateRef ContentLoader::templ(std::string_view path) {
   if (!t->root.is_object() || !t->root.contains("name") || !t->root["name"].is_string())
     throw FileError(*file, ContentError("a template object with a \"name\"", t->root.is_object() ? "/name" : ""));
   t->name = t->root["name"].get<std::string>();
-  const std::string key(path);
-  templates_.emplace(key, t);  // before the check, so that a template may name itself
+  templates_.emplace(std::string(path), t);  // before the check, so that a template may name itself
+  unchecked = true;
+  return TemplateRef(t);
+}
+
+void ContentLoader::forgetTemplate(std::string_view path) {
+  if (auto it = templates_.find(path); it != templates_.end()) templates_.erase(it);
+}
+
+TemplateRef ContentLoader::templ(std::string_view path) {
+  bool unchecked = false;
+  TemplateRef t = templToBuild(path, unchecked);
+  if (!unchecked) return t;
   try {
-    validateTemplate(*t, *this);
+    validateTemplate(*t.get(), *this);
   } catch (...) {
-    templates_.erase(key);
+    forgetTemplate(path);
     throw;
   }
-  return TemplateRef(t);
+  return t;
 }
 
 // --- Resources -----------------------------------------------------------------------------------

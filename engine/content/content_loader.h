@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +38,11 @@ class ContentLoader {
   SharedAsset* asset(std::string_view path);
   std::vector<const SharedAsset*> loadedAssets() const;
   TemplateRef templ(std::string_view path);
+  // The template, for a caller that builds it at once: that build checks it, so a template read
+  // here is not also built into a scratch scene. `unchecked` tells the caller it was read just
+  // now; if its build then fails, the caller calls forgetTemplate, so that it is refused again.
+  TemplateRef templToBuild(std::string_view path, bool& unchecked);
+  void forgetTemplate(std::string_view path);
 
   // Resource kinds (sprites, clips, ...) registered by the engine modules that own them. A path
   // names a file below the content root (or the build's generated folder) without extension;
@@ -49,7 +54,8 @@ class ContentLoader {
   // Extra folders searched after the content root (generated art and sound).
   void addSearchFolder(std::filesystem::path folder);
   const std::vector<std::filesystem::path>& searchFolders() const { return searchFolders_; }
-  std::optional<std::filesystem::path> findFile(std::string_view path, const std::vector<std::string>& extensions) const;
+  std::optional<std::filesystem::path> findFile(std::string_view path,
+                                                const std::vector<std::string>& extensions) const;
 
   // Reads and checks a JSON file; throws ContentError naming the file on a parse error.
   static Json readJson(const std::filesystem::path& file);

@@ -1,10 +1,10 @@
 #include "engine/content/scene_builder.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <map>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "engine/content/content_loader.h"
 #include "engine/content/template.h"
@@ -65,13 +65,13 @@ class ScopeContext final : public ContentLoadContext {
     }
     throw ContentError("an object with a component of the wanted type, not \"" + std::string(id) + "\"");
   }
+
  private:
   IdScope& scope_;
 };
 
-const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     "template", "active",
-                                                         "tag",      "layer",    "position", "rotation",
-                                                         "scale",    "components", "children"};
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "id", "name", "template", "active", "tag", "layer", "position", "rotation", "scale", "components", "children"};
 
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& pointer, std::string expected) {
   throw FileError(file, ContentError(std::move(expected), pointer));
@@ -125,13 +125,20 @@ class Builder {
     if (j.contains("template")) {
       const Json& tj = j["template"];
       if (!tj.is_string()) fail(file, ptr + "/template", "a template path");
+      const std::string path = tj.get<std::string>();
       TemplateRef t;
+      bool unchecked = false;
       try {
-        t = content_.templ(tj.get<std::string>());
+        t = content_.templToBuild(path, unchecked);
       } catch (const ContentError& e) {
         throw FileError(file, ContentError(e.expected(), ptr + "/template" + e.pointer()));
       }
-      o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1, level);
+      try {
+        o = &build(t.get()->root, "", newScope(), parent, t.get()->file, depth + 1, level);
+      } catch (...) {
+        if (unchecked) content_.forgetTemplate(path);
+        throw;
+      }
       templateComponents = o->components().size();
     } else {
       if (!j.contains("name") || !j["name"].is_string()) fail(file, ptr + "/name", "a name string");
@@ -174,8 +181,7 @@ class Builder {
                                           : vectorAt(r, file, ptr, "/rotation", 0, false, kMaxAngle));
     }
     if (j.contains("scale")) t.setLocalScale(vectorAt(j["scale"], file, ptr, "/scale", 1, true, kMaxScale));
-    if (j.contains("components"))
-      addComponents(*o, j["components"], ptr, scope, file, templateComponents);
+    if (j.contains("components")) addComponents(*o, j["components"], ptr, scope, file, templateComponents);
     if (j.contains("children")) {
       const Json& cj = j["children"];
       if (!cj.is_array()) fail(file, ptr + "/children", "an array of objects");

@@ -346,6 +346,10 @@ void Runtime::endOfFrame() {
   for (auto& s : systems_) s->endOfFrame();
 }
 
+void Runtime::closeFiles() {
+  for (auto& s : systems_) s->closeFiles();
+}
+
 void Runtime::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;

@@ -43,6 +43,9 @@ class System {
   // Around scene loads: before the old scene's objects go, after the new one's are created.
   virtual void sceneUnloading() {}
   virtual void sceneLoaded() {}
+  // Writes and closes the files the system keeps open (databases), leaving its values in memory:
+  // for a host that ends the process at once afterwards (Runtime::closeFiles).
+  virtual void closeFiles() {}
   // Checks the "settings" of a scene file before the scene replaces the running one; throws
   // ContentError (with the JSON pointer inside the settings) to refuse the file.
   virtual void checkSceneSettings(const Json& /*settings*/) const {}
@@ -114,6 +117,9 @@ class Runtime {
   void frame(float unscaledDeltaTime, bool draw = true);
   // Quit callbacks on every live component, then the whole world is torn down.
   void shutdown();
+  // Every system closes the files it keeps open (the settings, the leaderboards): after it a host
+  // may end the process without taking the runtime apart.
+  void closeFiles();
 
   Scene& activeScene() { return *active_; }
   // The "settings" object of the loaded scene file (gravity and the like); null when absent.

@@ -14,11 +14,7 @@ using engine::PhysicsSystem;
 
 namespace {
 
-constexpr float kDegrees = 57.29578f;
-
 PhysicsSystem* physics() { return PhysicsSystem::current(); }
-
-b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 
 namespace lim = engine::physics_limits;
 
@@ -116,18 +112,18 @@ Vec2 PhysicsBody::velocity() const {
 void PhysicsBody::setVelocity(Vec2 v) {
   v = lim::keep(v, lim::kMaxSpeed, velocity());
   velocity_ = v;
-  if (state_ && state_->body) state_->body->SetLinearVelocity(toB2(v));
+  if (state_ && state_->body) state_->body->SetLinearVelocity(engine::toB2(v));
 }
 
 float PhysicsBody::angularVelocity() const {
-  if (state_ && state_->body) return state_->body->GetAngularVelocity() * kDegrees;
+  if (state_ && state_->body) return state_->body->GetAngularVelocity() * engine::kDegreesPerRadian;
   return angularVelocity_;
 }
 
 void PhysicsBody::setAngularVelocity(float degreesPerSecond) {
   degreesPerSecond = lim::keep(degreesPerSecond, -lim::kMaxAngularSpeed, lim::kMaxAngularSpeed, angularVelocity());
   angularVelocity_ = degreesPerSecond;
-  if (state_ && state_->body) state_->body->SetAngularVelocity(degreesPerSecond / kDegrees);
+  if (state_ && state_->body) state_->body->SetAngularVelocity(degreesPerSecond / engine::kDegreesPerRadian);
 }
 
 Vec2 PhysicsBody::position() const {
@@ -144,9 +140,9 @@ void PhysicsBody::addForce(Vec2 force, ForceMode mode) {
   force = lim::keep(force, lim::kMaxForce, Vec2{0, 0});
   physics()->flushPending();  // its colliders give it its mass and centre
   if (mode == ForceMode::Force)
-    state_->body->ApplyForceToCenter(toB2(force), true);
+    state_->body->ApplyForceToCenter(engine::toB2(force), true);
   else
-    state_->body->ApplyLinearImpulseToCenter(toB2(force), true);
+    state_->body->ApplyLinearImpulseToCenter(engine::toB2(force), true);
 }
 
 void PhysicsBody::addTorque(float torque, ForceMode mode) {
@@ -227,7 +223,7 @@ PhysicsBody* Collider::attachedBody() const {
 
 bool Collider::overlapsPoint(Vec2 worldPoint) const {
   if (state_) physics()->flushPending();
-  return state_ && state_->fixture && state_->fixture->TestPoint(toB2(worldPoint));
+  return state_ && state_->fixture && state_->fixture->TestPoint(engine::toB2(worldPoint));
 }
 
 // --- queries ---------------------------------------------------------------------------------

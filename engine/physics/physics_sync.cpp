@@ -25,7 +25,7 @@ bool samePlacement(const Affine2& x, const Affine2& y) {
          near(x.tx, y.tx, kMove) && near(x.ty, y.ty, kMove);
 }
 
-b2BodyType toB2(BodyType t) {
+b2BodyType toB2BodyType(BodyType t) {
   switch (t) {
     case BodyType::Kinematic:
       return b2_kinematicBody;
@@ -191,7 +191,7 @@ void PhysicsSync::createBody(BodyState& s) {
   s.frame = rigidPart(s.seen);
   invalidateSelfRel(s);
   b2BodyDef def;
-  def.type = toB2(c.type_);
+  def.type = toB2BodyType(c.type_);
   def.position = engine::toB2(s.frame.position);
   def.angle = s.frame.angle;
   def.linearVelocity = engine::toB2(c.velocity_);
@@ -297,8 +297,8 @@ void PhysicsSync::applyBodySettings(BodyState& s) {
   if (!s.body) return;
   const PhysicsBody& c = *s.component;
   b2Body& b = *s.body;
-  if (b.GetType() != toB2(c.type_)) {
-    b.SetType(toB2(c.type_));
+  if (b.GetType() != toB2BodyType(c.type_)) {
+    b.SetType(toB2BodyType(c.type_));
     s.massDirty = true;
   }
   b.SetGravityScale(c.gravityScale_);

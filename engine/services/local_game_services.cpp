@@ -9,7 +9,7 @@
 namespace tarvok {
 
 namespace {
-constexpr const char* kTag = "services";
+constexpr const char* kServicesTag = "services";
 }
 
 GameServices::GameServices() : backing_(std::make_unique<Backing>()) {}
@@ -40,7 +40,7 @@ void GameServices::reportScore(std::string_view leaderboard, std::int64_t score)
     engine::dataWritten();
   } catch (const engine::DatabaseError& e) {
     if (!b.complained)
-      logError(kTag, "cannot write {} ({}); keeping the score in memory", b.db->file().string(), e.what());
+      logError(kServicesTag, "cannot write {} ({}); keeping the score in memory", b.db->file().string(), e.what());
     b.complained = true;
   }
 }
@@ -115,7 +115,7 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
       b.boards[all.text(0)][e.player] = e;
     });
     if (tooLong > 0)
-      logWarning(kTag, "{}: {} score(s) with a name longer than 1 MB ignored", d.file().string(), tooLong);
+      logWarning(kServicesTag, "{}: {} score(s) with a name longer than 1 MB ignored", d.file().string(), tooLong);
     if (d.readOnly()) return;
     ScoresClient::createTables(d);
     b.upsert = Statement(d.handle(),
@@ -123,7 +123,7 @@ std::unique_ptr<GameServices> GameServicesAccess::open(const std::filesystem::pa
                          "ON CONFLICT(leaderboard, player) DO UPDATE SET score = excluded.score, "
                          "time = excluded.time WHERE excluded.score > scores.score");
   };
-  b.db = Database::open(file, setup, kTag);
+  b.db = Database::open(file, setup, kServicesTag);
   if (!b.db) b.boards.clear();
   if (b.db && b.db->readOnly()) b.db.reset();  // its scores, and new ones in memory only
   if (b.db) {
@@ -147,7 +147,7 @@ void GameServicesAccess::finishStartUp(GameServices& s) {
   if (!s.starting_) return;
   s.starting_ = false;
   s.initialized_ = true;
-  logInfo(kTag, "signed in as {}", s.backing_->player);
+  logInfo(kServicesTag, "signed in as {}", s.backing_->player);
   s.refreshLeaderboards();
   s.userLoginSucceeded.invoke();
 }
@@ -178,11 +178,11 @@ void installGameServices(Runtime& runtime) {
   std::optional<ScoresClientOptions> online;
   if (const std::string& url = runtime.config().scoresService; !url.empty()) {
     if (auto error = checkScoresServiceUrl(url)) {
-      logError(kTag, "score service {}; the leaderboards stay on this device", *error);
+      logError(kServicesTag, "score service {}; the leaderboards stay on this device", *error);
     } else {
       online = ScoresClientOptions{};
       online->url = url;
-      logInfo(kTag, "best scores go to {}", url);
+      logInfo(kServicesTag, "best scores go to {}", url);
     }
   }
   runtime.addSystem(std::make_unique<GameServicesSystem>(

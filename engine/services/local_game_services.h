@@ -50,6 +50,8 @@ class GameServicesSystem : public System {
     GameServicesAccess::finishStartUp(*services_);
     GameServicesAccess::poll(*services_);
   }
+  // The leaderboards' database closes (waiting reports are in it already); the boards go on in memory.
+  void closeFiles() override { services_ = GameServicesAccess::open({}, "Player"); }
   const char* dumpName() const override { return "gameServices"; }
   Json dump() const override;
 

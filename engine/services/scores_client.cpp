@@ -8,23 +8,51 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/host/shared_library.h"
 #include "platform/log.h"
 
 namespace tarvok::engine {
 
 namespace {
 
-constexpr const char* kTag = "scores";
+constexpr const char* kScoresTag = "scores";
 constexpr std::size_t kMaxResponseBytes = 64 * 1024;
 constexpr std::size_t kMaxNameBytes = 32;
 constexpr int kTopCount = 10;
 
-void curlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    std::atexit(curl_global_cleanup);
-  });
+// libcurl is opened when a score service is first set up, not linked: linked, it and the
+// libraries it pulls in (TLS, compression, name services) cost every start about 10 ms before
+// main, and most runs never talk to a service.
+#define TARVOK_CURL_FUNCTIONS(X)                                                                                 \
+  X(global_init)                                                                                                 \
+  X(global_cleanup) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_escape) X(easy_strerror)  \
+      X(free) X(multi_init) X(multi_cleanup) X(multi_setopt) X(multi_add_handle) X(multi_remove_handle)          \
+          X(multi_perform) X(multi_info_read) X(slist_append) X(slist_free_all) X(url) X(url_cleanup) X(url_get) \
+              X(url_set)
+
+struct CurlApi {
+#define TARVOK_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+  TARVOK_CURL_FUNCTIONS(TARVOK_CURL_MEMBER)
+#undef TARVOK_CURL_MEMBER
+  std::string error;  // empty once loaded
+};
+
+const CurlApi& curl() {
+  static const CurlApi api = [] {
+    CurlApi a;
+    void* library = openSharedLibrary("libcurl.so.4", a.error);
+    bool ok = library != nullptr;
+#define TARVOK_CURL_BIND(name) ok = ok && bindFunction(library, a.name, "curl_" #name, a.error);
+    TARVOK_CURL_FUNCTIONS(TARVOK_CURL_BIND)
+#undef TARVOK_CURL_BIND
+    if (ok && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      ok = false;
+      a.error = "libcurl would not start";
+    }
+    if (!ok && a.error.empty()) a.error = "libcurl is incomplete";
+    return a;
+  }();
+  return api;
 }
 
 std::int64_t unixNow() {
@@ -72,8 +100,8 @@ struct ScoresClient::Transfer {
   curl_slist* headers = nullptr;
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+    if (easy) curl().easy_cleanup(easy);
+    if (headers) curl().slist_free_all(headers);
   }
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
@@ -99,14 +127,15 @@ struct ScoresClient::Transfer {
 };
 
 std::optional<std::string> checkScoresServiceUrl(const std::string& url) {
-  CURLU* u = curl_url();
+  if (!curl().error.empty()) return "needs libcurl: " + curl().error;
+  CURLU* u = curl().url();
   if (!u) return "out of memory";
   std::optional<std::string> error;
   char* scheme = nullptr;
   char* host = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
-      curl_url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+  if (curl().url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+      curl().url_get(u, CURLUPART_HOST, &host, 0) != CURLUE_OK) {
     error = "\"" + url + "\" is not an http or https address";
   } else if (std::string_view(scheme) == "http") {
     // Reports carry the player's token: in the clear only to this machine (development, tests).
@@ -114,9 +143,9 @@ std::optional<std::string> checkScoresServiceUrl(const std::string& url) {
   } else if (std::string_view(scheme) != "https") {
     error = "\"" + url + "\" is not an http or https address";
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_url_cleanup(u);
+  curl().free(scheme);
+  curl().free(host);
+  curl().url_cleanup(u);
   return error;
 }
 
@@ -145,7 +174,7 @@ std::string readScoresServiceAddress(const std::filesystem::path& contentFile,
     const Json j = Json::parse(text.str(), nullptr, false);
     if (!j.is_object() ||
         (j.contains("scoresService") && !j["scoresService"].is_string() && !j["scoresService"].is_null())) {
-      logError(kTag, "{}: expected {{\"scoresService\": \"https://...\" or null}}; the leaderboards stay local",
+      logError(kScoresTag, "{}: expected {{\"scoresService\": \"https://...\" or null}}; the leaderboards stay local",
                file.string());
       return std::string();
     }
@@ -160,10 +189,13 @@ std::string readScoresServiceAddress(const std::filesystem::path& contentFile,
 
 ScoresClient::ScoresClient(ScoresClientOptions options, Database* db)
     : options_(std::move(options)), db_(db), jitter_(static_cast<unsigned>(unixNow())) {
-  curlOnce();
   while (!options_.url.empty() && options_.url.back() == '/') options_.url.pop_back();
-  multi_ = curl_multi_init();
-  curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
+  if (curl().error.empty()) {
+    multi_ = curl().multi_init();
+    curl().multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
+  } else {
+    logError(kScoresTag, "the score service needs libcurl: {}; reports wait on this device", curl().error);
+  }
   if (!db_) return;
   sqlite3* h = db_->handle();
   try {
@@ -187,17 +219,18 @@ ScoresClient::ScoresClient(ScoresClientOptions options, Database* db)
     saveIdentity_ = Statement(h, "INSERT OR REPLACE INTO identity(service, token) VALUES(?1, ?2)");
     deleteIdentity_ = Statement(h, "DELETE FROM identity WHERE service = ?1");
   } catch (const DatabaseError& e) {
-    logError(kTag, "cannot read the waiting reports in {} ({}); keeping new ones in memory", db_->file().string(),
+    logError(kScoresTag, "cannot read the waiting reports in {} ({}); keeping new ones in memory", db_->file().string(),
              e.what());
     db_ = nullptr;
   }
-  if (!pending_.empty()) logInfo(kTag, "{} report(s) wait for {}", pending_.size(), options_.url);
+  if (!pending_.empty()) logInfo(kScoresTag, "{} report(s) wait for {}", pending_.size(), options_.url);
 }
 
 ScoresClient::~ScoresClient() {
-  for (auto& t : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+  if (!multi_) return;
+  for (auto& t : transfers_) curl().multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
   transfers_.clear();
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  curl().multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 template <class F>
@@ -208,7 +241,8 @@ void ScoresClient::write(F&& f) {
     complainedDisk_ = false;
   } catch (const DatabaseError& e) {
     if (!complainedDisk_)
-      logError(kTag, "cannot write {} ({}); the report is kept in memory for this run", db_->file().string(), e.what());
+      logError(kScoresTag, "cannot write {} ({}); the report is kept in memory for this run", db_->file().string(),
+               e.what());
     complainedDisk_ = true;
   }
 }
@@ -231,7 +265,8 @@ const LeaderboardView* ScoresClient::figures(std::string_view board) const {
 std::string ScoresClient::endpoint(const std::string& path) const { return options_.url + path; }
 
 void ScoresClient::start(std::unique_ptr<Transfer> t) {
-  CURL* e = curl_easy_init();
+  if (!multi_) return;
+  CURL* e = curl().easy_init();
   if (!e) return;
   t->easy = e;
   std::string path;
@@ -245,51 +280,52 @@ void ScoresClient::start(std::unique_ptr<Transfer> t) {
       t->request = Json{{"board", t->board}, {"score", t->score}}.dump();
       break;
     case Transfer::Kind::Read: {
-      char* escaped = curl_easy_escape(e, t->board.c_str(), static_cast<int>(t->board.size()));
+      char* escaped = curl().easy_escape(e, t->board.c_str(), static_cast<int>(t->board.size()));
       path = "/v1/boards/" + std::string(escaped ? escaped : "") + "?top=" + std::to_string(kTopCount);
-      curl_free(escaped);
+      curl().free(escaped);
       break;
     }
   }
   const std::string url = endpoint(path);
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "tarvok/" TARVOK_VERSION);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  t->headers = curl_slist_append(t->headers, "Accept: application/json");
+  curl().easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+  curl().easy_setopt(e, CURLOPT_USERAGENT, "tarvok/" TARVOK_VERSION);
+  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+  curl().easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  t->headers = curl().slist_append(t->headers, "Accept: application/json");
   if (t->kind != Transfer::Kind::Read) {
-    t->headers = curl_slist_append(t->headers, "Content-Type: application/json");
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->request.size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.c_str());
+    t->headers = curl().slist_append(t->headers, "Content-Type: application/json");
+    curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->request.size()));
+    curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->request.c_str());
   }
   if (t->kind != Transfer::Kind::Register && !token_.empty())
-    t->headers = curl_slist_append(t->headers, ("Authorization: Bearer " + token_).c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-  if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) return;
+    t->headers = curl().slist_append(t->headers, ("Authorization: Bearer " + token_).c_str());
+  curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+  if (curl().multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) return;
   transfers_.push_back(std::move(t));
 }
 
 void ScoresClient::poll(Clock::time_point now) {
+  if (!multi_) return;
   auto* multi = static_cast<CURLM*>(multi_);
   int running = 0;
-  curl_multi_perform(multi, &running);
+  curl().multi_perform(multi, &running);
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+  while (CURLMsg* m = curl().multi_info_read(multi, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
     Transfer* t = nullptr;
-    curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+    curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
     long status = 0;
-    curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
     const int code = m->data.result;
-    curl_multi_remove_handle(multi, m->easy_handle);
+    curl().multi_remove_handle(multi, m->easy_handle);
     auto it = std::find_if(transfers_.begin(), transfers_.end(), [&](const auto& p) { return p.get() == t; });
     if (it == transfers_.end()) continue;
     std::unique_ptr<Transfer> done = std::move(*it);
@@ -330,13 +366,13 @@ void ScoresClient::poll(Clock::time_point now) {
     t->score = score;
     start(std::move(t));
   }
-  if (!transfers_.empty()) curl_multi_perform(multi, &running);
+  if (!transfers_.empty()) curl().multi_perform(multi, &running);
 }
 
 void ScoresClient::failed(const std::string& why, const std::string& retryAfter, Clock::time_point now) {
   if (failures_ == 0)
-    logWarning(kTag, "the score service at {} does not answer ({}); reports wait in leaderboards.db", options_.url,
-               why);
+    logWarning(kScoresTag, "the score service at {} does not answer ({}); reports wait in leaderboards.db",
+               options_.url, why);
   ++failures_;
   const auto first = options_.firstRetry.count();
   auto delay = std::min<std::int64_t>(options_.lastRetry.count(), first << std::min(failures_ - 1, 20));
@@ -348,7 +384,7 @@ void ScoresClient::failed(const std::string& why, const std::string& retryAfter,
 }
 
 void ScoresClient::succeeded() {
-  if (failures_ > 0) logInfo(kTag, "the score service at {} answers again", options_.url);
+  if (failures_ > 0) logInfo(kScoresTag, "the score service at {} answers again", options_.url);
   failures_ = 0;
   nextAttempt_ = {};
 }
@@ -408,7 +444,7 @@ void ScoresClient::finished(Transfer& t, int curlCode, long status, Clock::time_
     return;
   }
   if (unreachable) {
-    failed(curlCode != CURLE_OK ? curl_easy_strerror(static_cast<CURLcode>(curlCode))
+    failed(curlCode != CURLE_OK ? curl().easy_strerror(static_cast<CURLcode>(curlCode))
                                 : "status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason),
            t.retryAfter, now);
     return;
@@ -437,8 +473,8 @@ void ScoresClient::finished(Transfer& t, int curlCode, long status, Clock::time_
     return;
   }
   // Refused for good (an unknown board, a score out of its range): sending it again cannot help.
-  logWarning(kTag, "the score service refused {} on {} (status {}{}); it is not sent again", t.score, t.board, status,
-             reason.empty() ? "" : ": " + reason);
+  logWarning(kScoresTag, "the score service refused {} on {} (status {}{}); it is not sent again", t.score, t.board,
+             status, reason.empty() ? "" : ": " + reason);
   dropPending(t.board, t.score);
 }
 

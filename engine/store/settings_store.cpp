@@ -8,7 +8,7 @@
 namespace tarvok {
 
 namespace {
-constexpr const char* kTag = "store";
+constexpr const char* kStoreTag = "store";
 }
 
 SettingsStore::SettingsStore() = default;
@@ -99,13 +99,13 @@ void SettingsStore::Backing::persist(const std::map<std::string, SettingsStore::
       }
       throw;
     }
-    if (complained) logInfo(kTag, "{} takes writes again; nothing was lost", db->file().string());
+    if (complained) logInfo(kStoreTag, "{} takes writes again; nothing was lost", db->file().string());
     unsaved.clear();
     complained = false;
     engine::dataWritten();
   } catch (const engine::DatabaseError& e) {
     if (!complained) {
-      logError(kTag, "cannot write {} ({}); keeping the settings in memory and trying again on the next change",
+      logError(kStoreTag, "cannot write {} ({}); keeping the settings in memory and trying again on the next change",
                db->file().string(), e.what());
       complained = true;
     }
@@ -149,7 +149,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
       }
     });
     if (tooLong > 0)
-      logWarning(kTag, "{}: {} stored value(s) longer than 1 MB cannot be settings; ignored", d.file().string(),
+      logWarning(kStoreTag, "{}: {} stored value(s) longer than 1 MB cannot be settings; ignored", d.file().string(),
                  tooLong);
     if (d.readOnly()) return;
     backing->upsert = Statement(d.handle(),
@@ -160,7 +160,7 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::filesystem::path& fi
     backing->commit = Statement(d.handle(), "COMMIT");
     backing->rollback = Statement(d.handle(), "ROLLBACK");
   };
-  backing->db = Database::open(file, setup, kTag);
+  backing->db = Database::open(file, setup, kStoreTag);
   if (!backing->db) {
     values.clear();
     return store;
@@ -186,7 +186,7 @@ void installStore(Runtime& runtime) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
-      logError(kTag, "cannot create the data folder {} ({}); settings stay in memory", dir.string(), ec.message());
+      logError(kStoreTag, "cannot create the data folder {} ({}); settings stay in memory", dir.string(), ec.message());
     else
       store = openSettingsStore(dir / "settings.db");
   }

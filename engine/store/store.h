@@ -47,6 +47,8 @@ class StoreSystem : public System {
   explicit StoreSystem(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
   SettingsStore& store() { return *store_; }
 
+  // The database closes; the values stay in memory.
+  void closeFiles() override { StoreAccess::setBacking(*store_, nullptr); }
   const char* dumpName() const override { return "store"; }
   // The stored values by key.
   Json dump() const override;

@@ -16,6 +16,10 @@ int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f,
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
+  if (std::string error; !loadMixer(error)) {
+    logWarning("audio", "no sound mixer: {}; the game runs silent", error);
+    return nullptr;
+  }
   const bool owns = !SDL_WasInit(SDL_INIT_AUDIO);
   if (owns && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logWarning("audio", "no audio ({}); the game runs silent", SDL_GetError());
@@ -23,31 +27,31 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
   }
   std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
   d->ownsAudioSubsystem_ = owns;
-  d->mixerInit_ = (Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) != 0;
+  d->mixerInit_ = (mixer().Init(MIX_INIT_OGG) & MIX_INIT_OGG) != 0;
   if (!d->mixerInit_) logWarning("audio", "no OGG support ({}); WAV clips still play", Mix_GetError());
   // No allowed changes: SDL converts for the device, so the post-mix always sees 16-bit stereo.
-  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+  if (mixer().OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     logWarning("audio", "the audio device could not be opened ({}); the game runs silent", Mix_GetError());
-    if (d->mixerInit_) Mix_Quit();
+    if (d->mixerInit_) mixer().Quit();
     if (owns) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     d->mixerInit_ = d->ownsAudioSubsystem_ = false;
     return nullptr;
   }
-  d->channels_ = Mix_AllocateChannels(kMinChannels);
+  d->channels_ = mixer().AllocateChannels(kMinChannels);
   d->ownerOf_.assign(static_cast<std::size_t>(d->channels_), 0);
-  Mix_SetPostMix(&SdlAudioDevice::postMix, d.get());
+  mixer().SetPostMix(&SdlAudioDevice::postMix, d.get());
   return d;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-  Mix_SetPostMix(nullptr, nullptr);
-  Mix_HaltChannel(-1);
+  mixer().SetPostMix(nullptr, nullptr);
+  mixer().HaltChannel(-1);
   for (auto& [file, decoding] : decoding_) {
-    if (Mix_Chunk* c = decoding.get().chunk) Mix_FreeChunk(c);
+    if (Mix_Chunk* c = decoding.get().chunk) mixer().FreeChunk(c);
   }
   chunks_.clear();  // before the device closes
-  if (channels_ > 0) Mix_CloseAudio();
-  if (mixerInit_) Mix_Quit();
+  if (channels_ > 0) mixer().CloseAudio();
+  if (mixerInit_) mixer().Quit();
   if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -65,7 +69,7 @@ void SdlAudioDevice::postMix(void* self, Uint8* stream, int length) {
 Mix_Chunk* SdlAudioDevice::chunk(const AudioClip& clip) {
   if (auto it = chunks_.find(clip.file()); it != chunks_.end()) return it->second.get();
   if (broken_.contains(clip.file())) return nullptr;
-  Mix_Chunk* c = Mix_LoadWAV(clip.file().c_str());
+  Mix_Chunk* c = mixer().LoadWAV(clip.file().c_str());
   if (!c) {
     logWarning("audio", "{} cannot be played: {}", clip.file().string(), Mix_GetError());
     broken_[clip.file()] = true;
@@ -77,13 +81,13 @@ Mix_Chunk* SdlAudioDevice::chunk(const AudioClip& clip) {
 
 int SdlAudioDevice::freeChannel() {
   for (int ch = 0; ch < channels_; ++ch) {
-    if (!Mix_Playing(ch)) return ch;
+    if (!mixer().Playing(ch)) return ch;
   }
   // Every channel busy: a busy fight gets more rather than losing a sound.
-  channels_ = Mix_AllocateChannels(channels_ * 2);
+  channels_ = mixer().AllocateChannels(channels_ * 2);
   ownerOf_.resize(static_cast<std::size_t>(channels_), 0);
   for (int ch = 0; ch < channels_; ++ch) {
-    if (!Mix_Playing(ch)) return ch;
+    if (!mixer().Playing(ch)) return ch;
   }
   return -1;
 }
@@ -135,8 +139,8 @@ void SdlAudioDevice::update() {
 void SdlAudioDevice::playNow(VoiceId voice, const AudioClip& clip, Mix_Chunk* c, float volume, bool loop) {
   const int ch = freeChannel();
   if (ch < 0) return;
-  Mix_Volume(ch, mixVolume(volume));
-  if (Mix_PlayChannel(ch, c, loop ? -1 : 0) < 0) {
+  mixer().Volume(ch, mixVolume(volume));
+  if (mixer().PlayChannel(ch, c, loop ? -1 : 0) < 0) {
     logWarning("audio", "{} did not start: {}", clip.file().string(), Mix_GetError());
     return;
   }
@@ -155,7 +159,7 @@ void SdlAudioDevice::stop(VoiceId voice) {
   std::erase_if(waiting_, [voice](const Waiting& w) { return w.voice == voice; });
   const int ch = channelOf(voice);
   if (ch < 0) return;
-  Mix_HaltChannel(ch);
+  mixer().HaltChannel(ch);
   ownerOf_[static_cast<std::size_t>(ch)] = 0;
 }
 
@@ -163,10 +167,10 @@ void SdlAudioDevice::setVolume(VoiceId voice, float volume) {
   for (Waiting& w : waiting_) {
     if (w.voice == voice) w.volume = volume;
   }
-  if (const int ch = channelOf(voice); ch >= 0) Mix_Volume(ch, mixVolume(volume));
+  if (const int ch = channelOf(voice); ch >= 0) mixer().Volume(ch, mixVolume(volume));
 }
 
-int SdlAudioDevice::busyChannels() const { return Mix_Playing(-1); }
+int SdlAudioDevice::busyChannels() const { return mixer().Playing(-1); }
 
 std::future<std::unique_ptr<AudioDevice>> openSdlAudioAsync() {
   return onWorker([]() -> std::unique_ptr<AudioDevice> { return SdlAudioDevice::open(); });

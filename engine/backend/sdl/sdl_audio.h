@@ -3,7 +3,6 @@
 // busy moment needs them, so no one-shot is dropped), the master gain applied after mixing.
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <atomic>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/audio/audio_device.h"
+#include "engine/backend/sdl/sdl_mixer_api.h"
 
 namespace tarvok::engine {
 
@@ -60,7 +60,7 @@ class SdlAudioDevice : public AudioDevice {
   static void postMix(void* self, Uint8* stream, int length);
 
   struct ChunkDeleter {
-    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+    void operator()(Mix_Chunk* c) const { mixer().FreeChunk(c); }
   };
   std::map<std::filesystem::path, std::unique_ptr<Mix_Chunk, ChunkDeleter>> chunks_;
   std::map<std::filesystem::path, bool> broken_;  // files that failed to load, logged once
@@ -76,8 +76,8 @@ class SdlAudioDevice : public AudioDevice {
     bool loop;
   };
   std::vector<Waiting> waiting_;
-  Decoder decoder_ = [](const std::filesystem::path& file) { return Mix_LoadWAV(file.string().c_str()); };
-  std::vector<VoiceId> ownerOf_;                  // per channel: the voice that last started there (0: none since)
+  Decoder decoder_ = [](const std::filesystem::path& file) { return mixer().LoadWAV(file.string().c_str()); };
+  std::vector<VoiceId> ownerOf_;  // per channel: the voice that last started there (0: none since)
   int channels_ = 0;
   bool mixerInit_ = false;
   bool ownsAudioSubsystem_ = false;

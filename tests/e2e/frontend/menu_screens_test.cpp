@@ -11,7 +11,7 @@
 #include "engine/store/store.h"
 #include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -39,24 +39,7 @@ struct Language {
 void PrintTo(const Language& l, std::ostream* os) { *os << l.name; }
 const Language kLanguages[] = {{"Spanish", 1, "Jugar"}, {"Russian", 7, "Играть"}, {"Japanese", 8, "プレイ"}};
 
-class MenuScreens : public ::testing::TestWithParam<Language> {
- protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(230);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
-  static VirtualDisplay* display_;
-  static std::string startError_;
-};
-VirtualDisplay* MenuScreens::display_ = nullptr;
-std::string MenuScreens::startError_;
+class MenuScreens : public WindowTest<230, ::testing::TestWithParam<Language>> {};
 
 const Json* findObject(const Json& dump, const std::string& path) {
   for (const Json& o : dump["objects"])

@@ -4,38 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
 
-class LevelFrame : public ::testing::Test {
+class LevelFrame : public WindowTest<141> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(141);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   void shoot(const std::string& script, int frame, RgbaImage& out) {
     const auto input = dir_.write("input.txt", std::string(kSkipOpening) + script);
     const auto shot = dir_.path() / ("shot" + std::to_string(frame) + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const RunResult r = runTarvok(
         {"--scene", "TestStreet", "--frame-time", "0.0166666675", "--input", input.string(), "--screenshot",
          shot.string(), "--screenshot-frame", std::to_string(frame), "--data-dir", (dir_.path() / "data").string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+        windowEnv());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(out.load(shot));
   }
@@ -48,10 +33,6 @@ class LevelFrame : public ::testing::Test {
     return n;
   }
   static bool light(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 180; }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(LevelFrame, HudAfterTheOpeningThenThePauseScreen) {

@@ -13,8 +13,9 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -47,24 +48,13 @@ struct Atlas {
 // `tint`.
 double match(const RgbaImage& shot, const Atlas& atlas, const Json& sprite, bool flip, float px, float py, float scale,
              const std::array<float, 3>& tint = {1, 1, 1}) {
-  const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-  const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-              pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
   int opaque = 0, same = 0;
-  for (int v = 0; v < rh; ++v) {
-    for (int u = 0; u < rw; ++u) {
-      const std::uint8_t* s = atlas.image.at(rx + u, ry + v);
-      if (s[3] < 250) continue;
-      const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-      const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-      if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-      ++opaque;
-      const std::uint8_t* p = shot.at(x, y);
-      bool close = true;
-      for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - int(std::lround(s[c] * tint[std::size_t(c)]))) <= 10;
-      if (close) ++same;
-    }
-  }
+  forEachDrawnPixel(shot, atlas.image, sprite, flip, px, py, scale, [&](const std::uint8_t* s, const std::uint8_t* p) {
+    ++opaque;
+    bool close = true;
+    for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - int(std::lround(s[c] * tint[std::size_t(c)]))) <= 10;
+    if (close) ++same;
+  });
   return opaque > 20 ? double(same) / opaque : 0;
 }
 
@@ -131,22 +121,8 @@ const Json* bossInView(const Json& dump) {
   return nullptr;
 }
 
-class LevelPictures : public ::testing::TestWithParam<const char*> {
+class LevelPictures : public WindowTest<141, ::testing::TestWithParam<const char*>> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(141);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
@@ -197,12 +173,10 @@ TEST_P(LevelPictures, TheHeroAnEnemyAndTheHudAreDrawnWhereTheDumpPutsThem) {
   std::string shotFrames;
   for (const int m : moments)
     shotFrames += (shotFrames.empty() ? "" : ",") + std::to_string(frames[std::size_t(m)]["frame"].get<int>());
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window = runTarvok({"--scene", level, "--frame-time", kFrameTime, "--input", record.string(),
                                       "--screenshot", (dir_.path() / "shot{frame}.png").string(), "--screenshot-frame",
                                       shotFrames, "--data-dir", (dir_.path() / "window").string()},
-                                     {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_FRAME_CAP=0",
-                                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+                                     windowEnv({"TARVOK_FRAME_CAP=0"}));
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   Atlas hud;

@@ -12,8 +12,9 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -36,56 +37,33 @@ struct Tally {
   int flashed = 0;  // red kept, green and blue cut to well under half
 };
 
-class HitFlash : public ::testing::Test {
+class HitFlash : public WindowTest<150> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(150);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   static fs::path scene() { return fs::path(TARVOK_TEST_FIXTURES) / "fight" / "hit_flash.json"; }
 
   // The hero's sprite in the screenshot, pixel by pixel against the atlas.
   static Tally compare(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
                        float py) {
-    const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-    const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-                pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
-    const float scale = kPixelsPerUnit / 64;
     Tally t;
-    for (int v = 0; v < rh; ++v) {
-      for (int u = 0; u < rw; ++u) {
-        const std::uint8_t* s = atlas.at(rx + u, ry + v);
-        if (s[3] < 250 || std::max(s[1], s[2]) < 70) continue;
-        const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-        const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        ++t.pixels;
-        const std::uint8_t* p = shot.at(x, y);
-        if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10) ++t.asDrawn;
-        if (std::abs(p[0] - s[0]) <= 12 && p[1] <= s[1] * 0.45 + 6 && p[2] <= s[2] * 0.45 + 6) ++t.flashed;
-      }
-    }
+    forEachDrawnPixel(shot, atlas, sprite, flip, px, py, kPixelsPerUnit / 64,
+                      [&](const std::uint8_t* s, const std::uint8_t* p) {
+                        if (std::max(s[1], s[2]) < 70) return;
+                        ++t.pixels;
+                        if (std::abs(p[0] - s[0]) <= 10 && std::abs(p[1] - s[1]) <= 10 && std::abs(p[2] - s[2]) <= 10)
+                          ++t.asDrawn;
+                        if (std::abs(p[0] - s[0]) <= 12 && p[1] <= s[1] * 0.45 + 6 && p[2] <= s[2] * 0.45 + 6)
+                          ++t.flashed;
+                      });
     return t;
   }
 
   // The screenshot of a frame and the hero's sprite in it.
   Tally pictureAt(int frame, const std::vector<Json>& dumps) {
     const auto shotFile = dir_.path() / ("shot" + std::to_string(frame) + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const RunResult window =
-        runTarvok({"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
-                   "--screenshot-frame", std::to_string(frame), "--data-dir",
-                   (dir_.path() / ("data" + std::to_string(frame))).string()},
-                  {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                   // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                   std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    const RunResult window = runTarvok({"--scene-file", scene().string(), "--frame-time", kFrameTime, "--screenshot",
+                                        shotFile.string(), "--screenshot-frame", std::to_string(frame), "--data-dir",
+                                        (dir_.path() / ("data" + std::to_string(frame))).string()},
+                                       windowEnv());
     EXPECT_EQ(window.exitCode, 0) << window.err;
     const Json& dump = dumps[std::size_t(frame - 1)];
     const Json& hero = object(dump, "Hero");
@@ -116,10 +94,6 @@ class HitFlash : public ::testing::Test {
     }
     return best;
   }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(HitFlash, TheHitFlashesTheHerosOwnPixelsRed) {

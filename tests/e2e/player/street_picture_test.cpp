@@ -12,8 +12,9 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -30,46 +31,21 @@ const Json& object(const Json& dump, const std::string& path) {
 constexpr int kFrame = 260;  // standing after the opening dialogue and the drop
 constexpr float kPixelsPerUnit = 128;
 
-class StreetPicture : public ::testing::Test {
+class StreetPicture : public WindowTest<140> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(140);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   // The share of the sprite's opaque pixels that the screenshot shows when the sprite's pivot
   // sits at picture point (px, py), top-left origin.
   static double match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, bool flip, float px,
                       float py) {
-    const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-    const float pivotX = sprite["pivot"][0].get<float>() * float(rw),
-                pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
-    const float scale = kPixelsPerUnit / 64;
     int opaque = 0, same = 0;
-    for (int v = 0; v < rh; ++v) {
-      for (int u = 0; u < rw; ++u) {
-        const std::uint8_t* s = atlas.at(rx + u, ry + v);
-        if (s[3] < 250) continue;
-        const float du = flip ? pivotX - (float(u) + 0.5f) : (float(u) + 0.5f) - pivotX;
-        const int x = int(std::floor(px + du * scale)), y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-        ++opaque;
-        const std::uint8_t* p = shot.at(x, y);
-        if (std::abs(p[0] - s[0]) <= 8 && std::abs(p[1] - s[1]) <= 8 && std::abs(p[2] - s[2]) <= 8) ++same;
-      }
-    }
+    forEachDrawnPixel(shot, atlas, sprite, flip, px, py, kPixelsPerUnit / 64,
+                      [&](const std::uint8_t* s, const std::uint8_t* p) {
+                        ++opaque;
+                        if (std::abs(p[0] - s[0]) <= 8 && std::abs(p[1] - s[1]) <= 8 && std::abs(p[2] - s[2]) <= 8)
+                          ++same;
+                      });
     return opaque ? double(same) / opaque : 0;
   }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
@@ -103,13 +79,10 @@ TEST_F(StreetPicture, TheHeroIsDrawnWhereTheDumpSaysHeStands) {
     const std::string gl = kGlContexts[c];
     SCOPED_TRACE(gl);
     const auto shotFile = dir_.path() / (gl + ".png");
-    const char* asan = std::getenv("ASAN_OPTIONS");
     const RunResult window = runTarvok(
         {"--scene", "TestStreet", "--frame-time", frameTime, "--input", script, "--screenshot", shotFile.string(),
          "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir_.path() / ("data-" + gl)).string()},
-        {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1", "TARVOK_GL=" + gl,
-         // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+        windowEnv({"TARVOK_GL=" + gl}));
     ASSERT_EQ(window.exitCode, 0) << window.err;
     RgbaImage& shot = shots[c];
     ASSERT_TRUE(shot.load(shotFile)) << window.err;

@@ -10,8 +10,9 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
+#include "tests/support/sprite_pixels.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -32,23 +33,12 @@ const Json& object(const Json& dump, const std::string& path) {
 // Opaque pixels of the sprite, and how many of them the screenshot shows in the atlas's colour
 // when the sprite's pivot sits at (px, py) in picture pixels from the top left.
 std::pair<int, int> match(const RgbaImage& shot, const RgbaImage& atlas, const Json& sprite, float px, float py) {
-  const int rx = sprite["rect"][0], ry = sprite["rect"][1], rw = sprite["rect"][2], rh = sprite["rect"][3];
-  const float pivotX = sprite["pivot"][0].get<float>() * float(rw);
-  const float pivotY = (1 - sprite["pivot"][1].get<float>()) * float(rh);
-  const float scale = kPixelsPerUnit / 64;
   int pixels = 0, same = 0;
-  for (int v = 0; v < rh; ++v) {
-    for (int u = 0; u < rw; ++u) {
-      const std::uint8_t* s = atlas.at(rx + u, ry + v);
-      if (s[3] < 250) continue;
-      const int x = int(std::floor(px + ((float(u) + 0.5f) - pivotX) * scale));
-      const int y = int(std::floor(py + ((float(v) + 0.5f) - pivotY) * scale));
-      if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) continue;
-      ++pixels;
-      const std::uint8_t* p = shot.at(x, y);
-      same += std::abs(p[0] - s[0]) <= 12 && std::abs(p[1] - s[1]) <= 12 && std::abs(p[2] - s[2]) <= 12;
-    }
-  }
+  forEachDrawnPixel(shot, atlas, sprite, false, px, py, kPixelsPerUnit / 64,
+                    [&](const std::uint8_t* s, const std::uint8_t* p) {
+                      ++pixels;
+                      same += std::abs(p[0] - s[0]) <= 12 && std::abs(p[1] - s[1]) <= 12 && std::abs(p[2] - s[2]) <= 12;
+                    });
   return {pixels, same};
 }
 
@@ -63,13 +53,10 @@ TEST(PropsPicture, ThePropsAreDrawnWhereTheDumpPutsThem) {
                  "--dump", dumpFile.string(), "--data-dir", (dir.path() / "data").string()});
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
   const auto shotFile = dir.path() / "shot.png";
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window =
       runTarvok({"--scene", "TestProps", "--frame-time", kFrameTime, "--screenshot", shotFile.string(),
                  "--screenshot-frame", std::to_string(kFrame), "--data-dir", (dir.path() / "data-window").string()},
-                {"DISPLAY=" + display.display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                 // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+                windowEnv(display));
   ASSERT_EQ(window.exitCode, 0) << window.err;
 
   std::ifstream dumpIn(dumpFile);

@@ -12,7 +12,7 @@
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -84,19 +84,11 @@ std::string scene(const std::string& tint) {
   return s;
 }
 
-class WindowPicture : public ::testing::Test {
+class WindowPicture : public WindowTest<90> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(90);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     dir_.write("art/fixture.png", readFixture("fixture.png"));
     dir_.write("art/fixture.json", readFixture("fixture.json"));
     dir_.write("build.json", R"({"scenes": []})");
@@ -136,10 +128,7 @@ class WindowPicture : public ::testing::Test {
     ASSERT_EQ(out.height(), 720);
   }
 
-  TempDir dir_;
   std::string errText;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kCyan{0, 255, 255}, kDark{64, 0, 64},

@@ -5,40 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WindowKeys : public ::testing::Test {
+class WindowKeys : public WindowTest<190> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(190);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
   RunResult run(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
     env.insert(env.end(),
-               {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                // The GL driver keeps allocations to the end of the process.
-                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0",
-                "HOME=" + (dir_.path() / "home").string(), "XDG_DATA_HOME=" + (dir_.path() / "home" / "share").string(),
+               {"HOME=" + (dir_.path() / "home").string(), "XDG_DATA_HOME=" + (dir_.path() / "home" / "share").string(),
                 "XDG_STATE_HOME=" + (dir_.path() / "home" / "state").string()});
-    return runTarvok(args, env);
+    return runTarvok(args, windowEnv(env));
   }
 
   static std::vector<fs::path> pngsBelow(const fs::path& dir) {
@@ -48,10 +32,6 @@ class WindowKeys : public ::testing::Test {
       if (it->path().extension() == ".png") out.push_back(it->path());
     return out;
   }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(WindowKeys, WithoutVsyncFramesAreHeldToTheDisplaysRate) {

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/rgba_image.h"
 #include "tests/support/run_tarvok.h"
 #include "tests/support/test_runtime.h"
-#include "tests/support/virtual_display.h"
+#include "tests/support/window_test.h"
 
 namespace tarvok::testing {
 namespace {
@@ -46,22 +45,8 @@ const Json& object(const Json& frame, const std::string& path) {
   throw std::runtime_error("no object " + path);
 }
 
-class FingersInTheWindow : public ::testing::Test {
+class FingersInTheWindow : public WindowTest<190> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new VirtualDisplay(190);
-    std::string error;
-    if (!display_->start(error)) startError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
-
-  TempDir dir_;
-  static inline VirtualDisplay* display_ = nullptr;
-  static inline std::string startError_;
 };
 
 TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
@@ -69,14 +54,11 @@ TEST_F(FingersInTheWindow, TheHeroRunsAndJumpsAsTheSameFingersMakeHimHeadless) {
   const std::string frameTime = "0.0166666675";
   const auto windowDump = dir_.path() / "window.jsonl", headlessDump = dir_.path() / "headless.jsonl";
   const auto shot = dir_.path() / "shot.png";
-  const char* asan = std::getenv("ASAN_OPTIONS");
   const RunResult window =
       runTarvok({"--scene", "TestStreet", "--frame-time", frameTime, "--input", script.string(), "--dump",
                  windowDump.string(), "--dump-every", "1", "--dump-objects", "Hero", "--screenshot", shot.string(),
                  "--screenshot-frame", std::to_string(kFrames), "--data-dir", (dir_.path() / "data1").string()},
-                {"DISPLAY=" + display_->display(), "LIBGL_ALWAYS_SOFTWARE=1",
-                 // The GL driver keeps allocations to the end of the process; the headless run checks leaks.
-                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+                windowEnv());
   ASSERT_EQ(window.exitCode, 0) << window.err;
   const RunResult headless =
       runTarvok({"--headless", "--scene", "TestStreet", "--frames", std::to_string(kFrames), "--frame-time", frameTime,

@@ -46,6 +46,14 @@ class Spawners : public Fight {
   static int count(const std::string& prefix) { return static_cast<int>(named(prefix).size()); }
   static CameraController* camera() { return findObject("Follow")->getComponent<CameraController>(); }
   void launch() { hero()->startSpawners.invoke(); }
+  // The street most cases play on: ground from -20 to 20, the hero at -10 and the spawner "S" at
+  // (5, y) with those fields, started by the hero's signal two frames in.
+  EnemySpawner* launchOnStreet(const std::string& fields, float y = 0.39f) {
+    load({floor("Ground", -20, 20), hero(-10), spawner("S", 5, y, fields)}, 40);
+    frames(2);
+    launch();
+    return spawnerNamed("S");
+  }
 };
 
 TEST_F(Spawners, NothingComesBeforeTheStartSignalWhateverTheMode) {
@@ -61,11 +69,7 @@ TEST_F(Spawners, NothingComesBeforeTheStartSignalWhateverTheMode) {
 }
 
 TEST_F(Spawners, ByTimeTheyComeEveryPeriodWhileEarlierOnesLiveAndASecondSignalChangesNothing) {
-  load({floor("Ground", -20, 20), hero(-10),
-        spawner("S", 5, 0.39f, R"("spawnByTime": true, "spawnTime": 2, "oneAtTime": false)")},
-       40);
-  frames(2);
-  launch();
+  EnemySpawner* s = launchOnStreet(R"("spawnByTime": true, "spawnTime": 2, "oneAtTime": false)");
   frames(2);
   EXPECT_EQ(count("Enemy1"), 1) << "the first at once";
   seconds(1.9f);
@@ -75,20 +79,17 @@ TEST_F(Spawners, ByTimeTheyComeEveryPeriodWhileEarlierOnesLiveAndASecondSignalCh
   EXPECT_EQ(count("Enemy1"), 2);
   seconds(4);
   EXPECT_EQ(count("Enemy1"), 4);
-  spawnerNamed("S")->StopSpawn();
+  s->StopSpawn();
   seconds(4);
   EXPECT_EQ(count("Enemy1"), 4);
 }
 
 TEST_F(Spawners, OneShotTheNextComesOnlyOnceThePreviousEnemyIsGoneAndAFrozenOneIsNeverGone) {
-  load({floor("Ground", -20, 20), hero(-10), spawner("S", 5, 0.39f, R"("spawnTime": 2, "oneAtTime": false)")}, 40);
-  frames(2);
-  launch();
+  EnemySpawner* s = launchOnStreet(R"("spawnTime": 2, "oneAtTime": false)");
   seconds(1.9f);
   EXPECT_EQ(count("Enemy1"), 0);
   seconds(0.2f);
   ASSERT_EQ(count("Enemy1"), 1) << "spawnTime after the start";
-  EnemySpawner* s = spawnerNamed("S");
   ASSERT_TRUE(s->spawnedTransform);
   Enemy1Controller* first = s->spawnedTransform->object().getComponent<Enemy1Controller>();
   EXPECT_EQ(first->playerTransform.get(), &hero()->transform()) << "it knows whom to chase";
@@ -112,14 +113,10 @@ TEST_F(Spawners, OneShotTheNextComesOnlyOnceThePreviousEnemyIsGoneAndAFrozenOneI
 }
 
 TEST_F(Spawners, OneAtATimeAFrozenEnemyHoldsARepeatingSpawnerToo) {
-  load({floor("Ground", -20, 20), hero(-10),
-        spawner("S", 5, 0.39f, R"("spawnByTime": true, "spawnTime": 1, "oneAtTime": true)")},
-       40);
-  frames(2);
-  launch();
+  EnemySpawner* s = launchOnStreet(R"("spawnByTime": true, "spawnTime": 1, "oneAtTime": true)");
   frames(2);
   ASSERT_EQ(count("Enemy1"), 1);
-  spawnerNamed("S")->Stop();
+  s->Stop();
   seconds(4);
   EXPECT_EQ(count("Enemy1"), 1);
 }
@@ -177,13 +174,8 @@ TEST_F(Spawners, OnScreenNothingComesAndTheOneShotTriesAgainUntilItIsOffScreen) 
 }
 
 TEST_F(Spawners, AChildEnemySitsAtItsSpawnerAndDoesNotFall) {
-  load({floor("Ground", -20, 20), hero(-10),
-        spawner("S", 5, 2, R"("setChild": true, "spawnTime": 1, "spawnByTime": true)")},
-       40);
-  frames(2);
-  launch();
+  EnemySpawner* s = launchOnStreet(R"("setChild": true, "spawnTime": 1, "spawnByTime": true)", 2);
   seconds(1.5f);
-  EnemySpawner* s = spawnerNamed("S");
   ASSERT_TRUE(s->spawnedTransform);
   Transform& e = *s->spawnedTransform;
   EXPECT_EQ(e.parent(), &s->transform());

@@ -82,8 +82,9 @@ TEST(Headless, DumpObjectsKeepsTheObjectsUnderTheGivenPaths) {
   TempDir dir;
   auto run = [&](const std::string& name, std::vector<std::string> extra) {
     const auto file = dir.path() / name;
-    std::vector<std::string> args{"--headless", "--scene", "Street", "--frames", "5", "--dump", file.string(),
-                                  "--data-dir", (dir.path() / "data").string()};
+    std::vector<std::string> args{"--headless",  "--scene",    "Street",
+                                  "--frames",    "5",          "--dump",
+                                  file.string(), "--data-dir", (dir.path() / "data").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const RunResult r = runTarvok(args, {kContentEnv});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -108,6 +109,16 @@ struct BadRun {
   std::string scriptText;  // written to script.txt when not empty
   std::string message;     // a part of the one line on stderr
 };
+
+// A run with these arguments after --headless.
+BadRun badArgs(const char* name, std::vector<std::string> args, std::string message) {
+  args.insert(args.begin(), "--headless");
+  return {name, std::move(args), "", std::move(message)};
+}
+// A run of the fixture street with this input script.
+BadRun badScript(const char* name, std::string script, std::string message) {
+  return {name, {"--headless", "--scene", "Street", "--input", "SCRIPT"}, std::move(script), std::move(message)};
+}
 
 class BadRuns : public ::testing::TestWithParam<BadRun> {};
 
@@ -137,31 +148,18 @@ TEST_P(BadRuns, ExitWithStatusTwoAndOneLineAndNoDump) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headless, BadRuns,
-    ::testing::Values(
-        BadRun{"UnknownFlag", {"--headless", "--bogus"}, "", "--bogus"},
-        BadRun{"UnknownGl", {"--headless", "--gl", "metal"}, "", "--gl: metal not in {core,es}"},
-        BadRun{"UnknownScene", {"--headless", "--scene", "Nowhere"}, "", "no scene named \"Nowhere\""},
-        BadRun{"MissingSceneFile", {"--headless", "--scene-file", "/no/such/file.json"}, "", "/no/such/file.json"},
-        BadRun{"BrokenSceneFile",
-               {"--headless", "--scene-file", "BROKEN"},
-               "",
-               "broken.json at /objects/0/name: expected a name string"},
-        BadRun{"BadScriptKind",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 quit\n# fine\n3 jump\n",
-               "script.txt:3: unknown event kind \"jump\""},
-        BadRun{"BadScriptValue",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "2 axis \"Move Horizontal\" 3\n",
-               "script.txt:1: expected an axis value from -1 to 1"},
-        BadRun{"BadScriptFrame",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "0 quit\n",
-               "script.txt:1: expected a frame number (1 or more)"},
-        BadRun{"UnclosedQuote",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "4 button \"Jump down\n",
-               "script.txt:1: a closing \" is missing"}),
+    ::testing::Values(badArgs("UnknownFlag", {"--bogus"}, "--bogus"),
+                      badArgs("UnknownGl", {"--gl", "metal"}, "--gl: metal not in {core,es}"),
+                      badArgs("UnknownScene", {"--scene", "Nowhere"}, "no scene named \"Nowhere\""),
+                      badArgs("MissingSceneFile", {"--scene-file", "/no/such/file.json"}, "/no/such/file.json"),
+                      badArgs("BrokenSceneFile", {"--scene-file", "BROKEN"},
+                              "broken.json at /objects/0/name: expected a name string"),
+                      badScript("BadScriptKind", "1 quit\n# fine\n3 jump\n",
+                                "script.txt:3: unknown event kind \"jump\""),
+                      badScript("BadScriptValue", "2 axis \"Move Horizontal\" 3\n",
+                                "script.txt:1: expected an axis value from -1 to 1"),
+                      badScript("BadScriptFrame", "0 quit\n", "script.txt:1: expected a frame number (1 or more)"),
+                      badScript("UnclosedQuote", "4 button \"Jump down\n", "script.txt:1: a closing \" is missing")),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Headless, ScriptLinesNamingAnUnknownKeyOrActionStopTheRun) {
@@ -227,57 +225,34 @@ const std::string kLong(100'000, '9');
 INSTANTIATE_TEST_SUITE_P(
     WrongInput, BadRuns,
     ::testing::Values(
-        BadRun{"FrameTimeNan",
-               {"--headless", "--frame-time", "nan"},
-               "",
-               "--frame-time: expected seconds from 0.0001 to 1, got \"nan\""},
-        BadRun{"FrameTimeInfinite", {"--headless", "--frame-time", "inf"}, "", "expected seconds from 0.0001 to 1"},
-        BadRun{"FrameTimeHuge", {"--headless", "--frame-time", "1e309"}, "", "got \"1e309\""},
-        BadRun{"FrameTimeZero", {"--headless", "--frame-time", "0"}, "", "expected seconds from 0.0001 to 1"},
-        BadRun{"FrameTimeHex", {"--headless", "--frame-time", "0x1p-4"}, "", "expected seconds from 0.0001 to 1"},
-        BadRun{"FramesZero",
-               {"--headless", "--frames", "0"},
-               "",
-               "--frames: expected a whole number from 1 to 1000000000, got \"0\""},
-        BadRun{
-            "FramesHuge", {"--headless", "--frames", "1000000001"}, "", "expected a whole number from 1 to 1000000000"},
-        BadRun{"FramesPastLong",
-               {"--headless", "--frames", "99999999999999999999999"},
-               "",
-               "got \"99999999999999999999999\""},
-        BadRun{"FramesFraction", {"--headless", "--frames", "1e3"}, "", "expected a whole number"},
-        BadRun{"FramesNegative", {"--headless", "--frames=-5"}, "", "expected a whole number"},
-        BadRun{"FramesMegabyte", {"--headless", "--frames", kLong}, "", "--frames: expected a whole number"},
-        BadRun{"DumpEveryZero", {"--headless", "--dump-every", "0"}, "", "--dump-every: expected a whole number"},
-        BadRun{"SeedNegative", {"--headless", "--seed=-1"}, "", "--seed: expected a whole number from 0 to"},
-        BadRun{"ScriptNan",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 axis \"Move Horizontal\" nan\n",
-               "script.txt:1: expected an axis value from -1 to 1, got \"nan\""},
-        BadRun{"ScriptHex",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 touch-axis T 0x1\n",
-               "got \"0x1\""},
-        BadRun{"ScriptTooFar",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 axis A 1.0000001\n",
-               "got \"1.0000001\""},
-        BadRun{"ScriptByteOrderMarkThenFault",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "\xEF\xBB\xBFx quit\n",
-               "script.txt:1: expected a frame number (1 or more) first, got \"x\""},
-        BadRun{"ScriptInvisibleCharacter",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 axis A \xEF\xBB\xBF"
-               "1\n",
-               "got \"\\uFEFF1\""},
-        BadRun{"ScriptMegabyteValue",
-               {"--headless", "--scene", "Street", "--input", "SCRIPT"},
-               "1 axis A " + kLong + "\n",
-               "script.txt:1: expected an axis value from -1 to 1, got \"9999"},
-        BadRun{
-            "ScriptIsAFifo", {"--headless", "--scene", "Street", "--input", "FIFO"}, "", "fifo: is not a regular file"},
-        BadRun{"ContentKeyMegabyte", {"--headless", "--scene-file", "LONGKEY"}, "", "long.json at /objects/0/kkkk"}),
+        badArgs("FrameTimeNan", {"--frame-time", "nan"},
+                "--frame-time: expected seconds from 0.0001 to 1, got \"nan\""),
+        badArgs("FrameTimeInfinite", {"--frame-time", "inf"}, "expected seconds from 0.0001 to 1"),
+        badArgs("FrameTimeHuge", {"--frame-time", "1e309"}, "got \"1e309\""),
+        badArgs("FrameTimeZero", {"--frame-time", "0"}, "expected seconds from 0.0001 to 1"),
+        badArgs("FrameTimeHex", {"--frame-time", "0x1p-4"}, "expected seconds from 0.0001 to 1"),
+        badArgs("FramesZero", {"--frames", "0"}, "--frames: expected a whole number from 1 to 1000000000, got \"0\""),
+        badArgs("FramesHuge", {"--frames", "1000000001"}, "expected a whole number from 1 to 1000000000"),
+        badArgs("FramesPastLong", {"--frames", "99999999999999999999999"}, "got \"99999999999999999999999\""),
+        badArgs("FramesFraction", {"--frames", "1e3"}, "expected a whole number"),
+        badArgs("FramesNegative", {"--frames=-5"}, "expected a whole number"),
+        badArgs("FramesMegabyte", {"--frames", kLong}, "--frames: expected a whole number"),
+        badArgs("DumpEveryZero", {"--dump-every", "0"}, "--dump-every: expected a whole number"),
+        badArgs("SeedNegative", {"--seed=-1"}, "--seed: expected a whole number from 0 to"),
+        badScript("ScriptNan", "1 axis \"Move Horizontal\" nan\n",
+                  "script.txt:1: expected an axis value from -1 to 1, got \"nan\""),
+        badScript("ScriptHex", "1 touch-axis T 0x1\n", "got \"0x1\""),
+        badScript("ScriptTooFar", "1 axis A 1.0000001\n", "got \"1.0000001\""),
+        badScript("ScriptByteOrderMarkThenFault", "\xEF\xBB\xBFx quit\n",
+                  "script.txt:1: expected a frame number (1 or more) first, got \"x\""),
+        badScript("ScriptInvisibleCharacter",
+                  "1 axis A \xEF\xBB\xBF"
+                  "1\n",
+                  "got \"\\uFEFF1\""),
+        badScript("ScriptMegabyteValue", "1 axis A " + kLong + "\n",
+                  "script.txt:1: expected an axis value from -1 to 1, got \"9999"),
+        badArgs("ScriptIsAFifo", {"--scene", "Street", "--input", "FIFO"}, "fifo: is not a regular file"),
+        badArgs("ContentKeyMegabyte", {"--scene-file", "LONGKEY"}, "long.json at /objects/0/kkkk")),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Headless, WithoutADisplayTheWindowSaysSo) {

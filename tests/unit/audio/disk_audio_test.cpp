@@ -123,7 +123,7 @@ TEST_F(DiskAudio, LongClipsAndTheDeviceItselfGetReadyWithoutHoldingUpAFrame) {
     std::promise<void> decodeMayGo;
     d->setDecoder([held = decodeMayGo.get_future().share()](const fs::path& file) {
       held.wait();
-      return Mix_LoadWAV(file.string().c_str());
+      return mixer().LoadWAV(file.string().c_str());
     });
     opened.set_value(std::move(device));
     audio.advance(0);  // the device takes over the voice: it waits for its clip

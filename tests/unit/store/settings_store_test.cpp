@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +89,20 @@ const Breakage kBreakages[] = {
        sqlite3_close(db);
      }},
 };
+
+// A host that ends the process at once closes the files first: what was written is in the
+// database file itself (its write-ahead log merged and gone), and the values stay readable.
+TEST_F(StoreTest, ClosingTheFilesLeavesEverythingInTheDatabaseAndTheValuesInMemory) {
+  engine::StoreSystem system(openSettingsStore(file()));
+  system.store().setInt("vibration", 1);
+  ASSERT_TRUE(fs::exists(file().string() + "-wal"));
+  system.closeFiles();
+  EXPECT_FALSE(fs::exists(file().string() + "-wal"));
+  EXPECT_FALSE(system.store().onDisk());
+  EXPECT_EQ(system.store().getInt("vibration"), 1);
+  system.store().setInt("vibration", 2);  // in memory only now
+  EXPECT_EQ(openSettingsStore(file())->getInt("vibration"), 1);
+}
 
 TEST_F(StoreTest, ABrokenFileIsMovedAsideAndAFreshStoreStarts) {
   for (const Breakage& b : kBreakages) {
