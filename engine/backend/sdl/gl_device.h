@@ -3,6 +3,8 @@
 // the mask (stencil) states, the full-screen pass through an offscreen picture, and the 16:9
 // letterbox inside whatever shape the window has.
 
+#include "engine/backend/sdl/gl_api.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/sdl/gl_api.h"
 #include "engine/render/render_device.h"
 
 struct SDL_Surface;
