@@ -67,6 +67,10 @@ struct Cache {
   std::set<std::string> reported;
 };
 Cache& cache() {
+  // The engine's slot is made first, so that at exit the cache's faces close before the engine
+  // does (SDL2_ttf's faces cannot close after TTF_Quit), even when text was laid out before an
+  // engine was chosen.
+  engineSlot();
   static Cache c;
   return c;
 }

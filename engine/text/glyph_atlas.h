@@ -1,11 +1,12 @@
 #pragma once
-// The glyph atlas cache: rendered glyphs packed into one RGBA texture (white, alpha = coverage),
-// uploaded through the drawing module's texture table when it changed.
+// The glyph atlas cache: rendered glyphs packed into one RGBA texture (white, alpha = coverage).
+// The glyphs are written straight into the texture table's pixels, and each frame's new glyphs
+// are reported as the rectangle they cover, so a device copies only that part.
 
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
+#include "engine/render/textures.h"
 #include "engine/text/font_engine.h"
 #include "platform/math.h"
 
@@ -20,19 +21,26 @@ struct AtlasGlyph {
 class GlyphAtlas {
  public:
   explicit GlyphAtlas(int size = 1024) : size_(size) {}
-  const AtlasGlyph& glyph(std::uint32_t faceId, const FontFace& face, char32_t c);
-  // Uploads when changed; returns the texture id (0 until the first upload).
+  // A copy: a full atlas starts afresh while a label is still gathering its glyphs.
+  AtlasGlyph glyph(std::uint32_t faceId, const FontFace& face, char32_t c);
+  // Reports what was written since the last call; returns the texture id.
   int texture();
   std::size_t glyphCount() const { return glyphs_.size(); }
+  // Times the atlas filled up and started afresh.
+  int restarts() const { return restarts_; }
   void clear();
 
  private:
+  std::uint8_t* pixels();  // the texture's, made on first use
+  void flush();            // reports what was written
+
   int size_;
-  std::vector<std::uint8_t> pixels_;
   std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   int texture_ = 0;
-  bool dirty_ = false;
+  int restarts_ = 0;
+  PixelRect written_;   // since the last report
+  GlyphBitmap bitmap_;  // kept for its capacity
 };
 
 GlyphAtlas& glyphAtlas();

@@ -157,36 +157,37 @@ void drawLabel(UiDraw& draw, const Label& label, const glm::mat4& m) {
   GlyphAtlas& atlas = glyphAtlas();
   const int visible = label.visibleCharacters();
   const CharacterTweener& tw = label.characterTweener();
-  static std::vector<std::pair<const PlacedGlyph*, const AtlasGlyph*>> glyphs;  // kept for its capacity
+  static std::vector<std::pair<const PlacedGlyph*, AtlasGlyph>> glyphs;  // kept for its capacity
   glyphs.clear();
   for (const PlacedGlyph& g : layout.glyphs) {
     if (visible >= 0 && g.character >= visible) break;
     if (g.face < 0) {
-      glyphs.emplace_back(&g, nullptr);
+      glyphs.emplace_back(&g, AtlasGlyph{});
       continue;
     }
-    glyphs.emplace_back(&g, &atlas.glyph(layout.fonts->faceIds[g.face], *layout.fonts->faces[g.face], g.codePoint));
+    glyphs.emplace_back(&g, atlas.glyph(layout.fonts->faceIds[g.face], *layout.fonts->faces[g.face], g.codePoint));
   }
   const int texture = atlas.texture();
   for (const auto& [g, ag] : glyphs) {
+    const bool boxed = g->face < 0;
     const CharacterTweener::Offsets& o = tw.at(g->character);
     Color c{base.r * o.color.r, base.g * o.color.g, base.b * o.color.b, base.a * o.color.a};
     Vec2 a, b;
-    if (!ag) {  // no font has it: a plain box the size of a letter
+    if (boxed) {  // no font has it: a plain box the size of a letter
       a = g->pen + Vec2(g->advance * 0.1f, 0);
       b = g->pen + Vec2(g->advance * 0.9f, layout.fonts->ascent * 0.7f);
     } else {
-      if (!ag->drawn) continue;
-      a = {g->pen.x + ag->left, g->pen.y + ag->top - ag->height};
-      b = {a.x + ag->width, g->pen.y + ag->top};
+      if (!ag.drawn) continue;
+      a = {g->pen.x + ag.left, g->pen.y + ag.top - ag.height};
+      b = {a.x + ag.width, g->pen.y + ag.top};
     }
     const Vec2 centre{(a.x + b.x) * 0.5f, g->pen.y + layout.fonts->ascent * 0.35f};
     a = centre + (a - centre) * Vec2(o.scale) + Vec2(o.position);
     b = centre + (b - centre) * Vec2(o.scale) + Vec2(o.position);
-    if (!ag)
+    if (boxed)
       quadLocal(draw, kWhiteTexture, m, a, b, {0, 0}, {1, 1}, {c.r, c.g, c.b, c.a * 0.5f});
     else
-      quadLocal(draw, texture, m, a, b, ag->uvMin, ag->uvMax, c);
+      quadLocal(draw, texture, m, a, b, ag.uvMin, ag.uvMax, c);
   }
 }
 

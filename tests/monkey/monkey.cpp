@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -48,12 +51,18 @@ struct Options {
   std::vector<std::string> scenes;
 };
 
-// Resident and peak memory of this process, in bytes, from /proc/self/status.
+// Resident and peak memory of this process, in bytes, from /proc/self/status, and the bytes the
+// allocator has handed out and not had back (what grows when something is kept that should not
+// be, without the allocator's own slack that RSS holds).
 struct Memory {
-  double rss = 0, peak = 0;
+  double rss = 0, peak = 0, heap = 0;
 };
 Memory memory() {
   Memory m;
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  m.heap = static_cast<double>(info.uordblks + info.hblkhd);
+#endif
   std::ifstream in("/proc/self/status");
   std::string key;
   double kb = 0;
@@ -325,9 +334,9 @@ int main(int argc, char** argv) {
   LogTally tally;
   int status = 0;
   const auto started = std::chrono::steady_clock::now();
-  Memory first, last;
+  Memory first, firstReload, last, beforeHash;
   long framesRun = 0;
-  std::vector<std::pair<long, double>> samples;  // RSS at every tenth of the run
+  std::vector<std::pair<long, Memory>> samples;  // at every tenth of the run
   {
     engine::LogCapture startLog;
     auto runtime = makeRuntime();
@@ -373,7 +382,7 @@ int main(int argc, char** argv) {
           visited.insert(runtime->activeScene().name());
           if (framesRun == 1) first = memory();
           if (framesRun % std::max(1L, perScene * static_cast<long>(scenes.size()) / 10) == 0)
-            samples.emplace_back(framesRun, memory().rss);
+            samples.emplace_back(framesRun, memory());
           tally.take(log);
           if (runtime->app().quitting()) {
             // The game asked to quit (a menu's quit button): start it again, as a player would.
@@ -384,14 +393,16 @@ int main(int argc, char** argv) {
             tally.take(quitLog);
             ++restarts;
             if (!load()) break;
-          } else if (frame % opt.reloadEvery == 0 && frame < perScene && !load()) {
-            break;
+          } else if (frame % opt.reloadEvery == 0 && frame < perScene) {
+            if (!load()) break;
+            if (firstReload.rss == 0) firstReload = memory();
           }
         }
       } catch (const std::exception& e) {
         std::printf("monkey: stopped by an exception in %s: %s\n", scene.c_str(), e.what());
         status = 1;
       }
+      beforeHash = memory();  // the hash's dump lays out every label, which opens their fonts
       std::string seen;
       for (const auto& s : visited) seen += (seen.empty() ? "" : ", ") + s;
       std::printf("monkey: %s: %ld loads, %ld restarts after a quit; scenes seen: %s; state hash %s\n", scene.c_str(),
@@ -405,11 +416,17 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   tally.print();
-  std::printf("monkey: RSS %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n", mib(first.rss),
-              mib(last.rss), mib(last.peak));
+  std::printf(
+      "monkey: RSS %.1f MiB after the first frame, %.1f MiB after the first reload, %.1f MiB after the last frame, "
+      "%.1f MiB at the end, peak %.1f MiB\n",
+      mib(first.rss), mib(firstReload.rss), mib(beforeHash.rss), mib(last.rss), mib(last.peak));
+  std::printf(
+      "monkey: heap in use %.1f MiB after the first frame, %.1f MiB after the first reload, %.1f MiB after the "
+      "last frame, %.1f MiB at the end\n",
+      mib(first.heap), mib(firstReload.heap), mib(beforeHash.heap), mib(last.heap));
   std::string series;
-  for (const auto& [frame, rss] : samples) series += fmt::format(" {}:{:.1f}", frame, mib(rss));
-  std::printf("monkey: RSS in MiB by frame:%s\n", series.c_str());
+  for (const auto& [frame, m] : samples) series += fmt::format(" {}:{:.1f}/{:.1f}", frame, mib(m.rss), mib(m.heap));
+  std::printf("monkey: RSS/heap in use in MiB by frame:%s\n", series.c_str());
   std::printf("monkey: %ld frames in %.1f s (%.0f frames a second)%s\n", framesRun, seconds,
               seconds > 0 ? static_cast<double>(framesRun) / seconds : 0.0, status ? "; FAILED" : "");
   std::error_code ec;

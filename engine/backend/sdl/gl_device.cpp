@@ -179,7 +179,22 @@ GLuint GlDevice::texture(int id) {
   const TextureSource* src = textureSource(id);
   if (!src) return 0;
   if (t.id && t.version == src->version) return t.id.get();
+  if (t.id && src->file.empty() && t.width == src->width && t.height == src->height && t.version >= src->wholeSince) {
+    // Written in place since this copy was made (the glyph atlas): copy only what changed.
+    glBindTexture(GL_TEXTURE_2D, t.id.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, src->width);
+    forEachChangeSince(*src, t.version, [&](const PixelRect& r) {
+      const std::uint8_t* first = src->pixels.data() + (std::size_t(r.y) * src->width + r.x) * 4;
+      glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, first);
+    });
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    t.version = src->version;
+    textureCopied(id, t.version);
+    return t.id.get();
+  }
   t.version = src->version;
+  t.width = t.height = 0;
   if (!src->file.empty()) {
     SDL_Surface* rgba = nullptr;
     if (auto it = decoded_.find(src->file.lexically_normal().string()); it != decoded_.end()) {
@@ -202,6 +217,9 @@ GLuint GlDevice::texture(int id) {
     SDL_FreeSurface(rgba);
   } else {
     t.id = makeTexture(src->width, src->height, src->pixels.data(), false);
+    t.width = src->width;
+    t.height = src->height;
+    textureCopied(id, t.version);
   }
   return t.id.get();
 }

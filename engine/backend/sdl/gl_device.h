@@ -3,8 +3,6 @@
 // the mask (stencil) states, the full-screen pass through an offscreen picture, and the 16:9
 // letterbox inside whatever shape the window has.
 
-#include "engine/backend/sdl/gl_api.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/sdl/gl_api.h"
 #include "engine/render/render_device.h"
 
 struct SDL_Surface;
@@ -89,6 +88,7 @@ class GlDevice final : public RenderDevice {
   struct Texture {
     GlName id;
     std::uint64_t version = 0;
+    int width = 0, height = 0;  // of in-memory pixels, whose changes are copied in place
   };
   struct Target {
     GlName fbo, color, depthStencil;

@@ -209,6 +209,34 @@ TEST_F(TextTest, PrefetchedFacesAreOpenedOnceAndServeTheirSet) {
   ASSERT_TRUE(engine::useSdlFonts());
 }
 
+// A font file is opened once for all the sizes drawn from it (a CJK face's tables take
+// megabytes), and each size still draws and measures as if it had the file to itself, whatever
+// size was used in between.
+TEST_F(TextTest, EveryTextSizeSharesOneOpenFontFileAndDrawsAtItsOwnSize) {
+  ASSERT_TRUE(engine::useSdlFonts());  // a fresh cache: nothing open
+  ASSERT_EQ(engine::sdlFontFilesOpen(), 0);
+  auto drawn = [](int size, char32_t c) {
+    engine::GlyphBitmap bm;
+    EXPECT_TRUE(engine::fontSet("Japanese", "", size).faces[0]->render(c, bm));
+    return bm;
+  };
+  const engine::GlyphBitmap small = drawn(20, U'字'), large = drawn(48, U'字');
+  const float smallAdvance = engine::fontSet("Japanese", "", 20).faces[0]->metrics(U'あ').advance;
+  for (int size = 14; size <= 64; size += 2) engine::fontSet("Japanese", "", size);
+  EXPECT_EQ(engine::sdlFontFilesOpen(), 2) << "the CJK face and DejaVu Sans, each once";
+  EXPECT_GT(large.height, small.height * 2);
+  const engine::GlyphBitmap again = drawn(20, U'字');
+  EXPECT_EQ(again.width, small.width);
+  EXPECT_EQ(again.height, small.height);
+  EXPECT_EQ(again.top, small.top);
+  EXPECT_EQ(again.alpha, small.alpha);
+  EXPECT_EQ(drawn(48, U'字').alpha, large.alpha);
+  EXPECT_EQ(engine::fontSet("Japanese", "", 64).faces[0]->metrics(U'あ').advance, 64);  // a full-width kana
+  EXPECT_EQ(engine::fontSet("Japanese", "", 20).faces[0]->metrics(U'あ').advance, smallAdvance);
+  engine::clearFontCache();
+  EXPECT_EQ(engine::sdlFontFilesOpen(), 0) << "closed with their faces";
+}
+
 TEST_F(TextTest, TheTypewriterKeepsTheFinalLayoutAndFollowsItsClock) {
   Label* l = label("", {200, 300});
   auto* tw = l->object().addComponent<Typewriter>();
