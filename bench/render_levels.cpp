@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,24 @@ double coveredPixels(const engine::DrawList& list, const engine::DrawPass& pass,
   return pixels;
 }
 
+// What one frame of the world is made of, run by run (TARVOK_BENCH_RUNS=1, on stderr): texture,
+// blend, shader, quads and the screens of pixels they cover.
+void describeRuns(const engine::DrawList& list, Vec2 picture, int level) {
+  const double screen = double(picture.x) * double(picture.y);
+  std::fprintf(stderr, "Level%d world runs:\n", level);
+  for (const engine::DrawRun& run : list.world.runs) {
+    engine::DrawPass one;
+    one.viewProjection = list.world.viewProjection;
+    one.runs = {run};
+    const char* blend = run.blend == engine::BlendMode::Opaque     ? "opaque"
+                        : run.blend == engine::BlendMode::Additive ? "add"
+                                                                   : "alpha";
+    std::fprintf(stderr, "  texture %2d %-6s %-16s quads %4u fill %.3f\n", run.texture, blend,
+                 list.materials[std::size_t(run.material)].shader.c_str(), run.quadCount,
+                 coveredPixels(list, one, picture) / screen);
+  }
+}
+
 void BM_LevelWindow(benchmark::State& state) {
   std::string error;
   engine::Backend* w = window(error);
@@ -145,6 +164,7 @@ void BM_LevelWindow(benchmark::State& state) {
     uiFill += coveredPixels(list, list.ui, picture) / screen;
     tint += list.imageEffect >= 0 ? 1 : 0;
     ++drawn;
+    if (std::getenv("TARVOK_BENCH_RUNS") && l.frame == start + 60) describeRuns(list, picture, level);
     if (shots && l.frame == start + 60)
       w->screenshot((std::string(shots) + "/Level" + std::to_string(level) + ".png").c_str());
     state.ResumeTiming();
@@ -181,5 +201,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   theWindow.reset();
   benchmark::Shutdown();
-  return 0;
+  // As the game does: the font faces cached for the process would be closed by static
+  // destructors after the font library is shut down with the window.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

@@ -24,7 +24,174 @@ void Batcher::quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const V
   ++items_.back().quadCount;
 }
 
-void Batcher::finish(DrawList& out, DrawPass& pass) {
+namespace {
+
+// The box of an axis-aligned quad whose texture coordinates follow its sides (u along x, v along
+// y) and whose corners share one colour: the quads that can be cut without changing a pixel.
+bool plainBox(const Vertex* v, float& x0, float& y0, float& x1, float& y1) {
+  const Vertex &bl = v[0], &br = v[1], &tr = v[2], &tl = v[3];
+  if (bl.x != tl.x || br.x != tr.x || bl.y != br.y || tl.y != tr.y) return false;
+  if (bl.u != tl.u || br.u != tr.u || bl.v != br.v || tl.v != tr.v) return false;
+  if (bl.rgba != br.rgba || bl.rgba != tr.rgba || bl.rgba != tl.rgba) return false;
+  x0 = std::min(bl.x, br.x);
+  x1 = std::max(bl.x, br.x);
+  y0 = std::min(bl.y, tl.y);
+  y1 = std::max(bl.y, tl.y);
+  return x1 > x0 && y1 > y0;
+}
+
+// Moves the quad's sides to x0..x1, y0..y1 (inside where they were), the texture coordinates
+// with them.
+void cutTo(Vertex* v, float x0, float y0, float x1, float y1) {
+  const float ax = std::min(v[0].x, v[1].x), bx = std::max(v[0].x, v[1].x);
+  const float ay = std::min(v[0].y, v[3].y), by = std::max(v[0].y, v[3].y);
+  const float uA = v[0].x == ax ? v[0].u : v[1].u, uB = v[0].x == ax ? v[1].u : v[0].u;
+  const float vA = v[0].y == ay ? v[0].v : v[3].v, vB = v[0].y == ay ? v[3].v : v[0].v;
+  const float u0 = uA + (uB - uA) * ((x0 - ax) / (bx - ax)), u1 = uA + (uB - uA) * ((x1 - ax) / (bx - ax));
+  const float v0 = vA + (vB - vA) * ((y0 - ay) / (by - ay)), v1 = vA + (vB - vA) * ((y1 - ay) / (by - ay));
+  for (int k = 0; k < 4; ++k) {
+    Vertex& c = v[k];
+    const bool left = c.x == ax, bottom = c.y == ay;
+    c.x = left ? x0 : x1;
+    c.u = left ? u0 : u1;
+    c.y = bottom ? y0 : y1;
+    c.v = bottom ? v0 : v1;
+  }
+}
+
+// The largest opaque boxes of a frame are enough to find what a backdrop leaves hidden; more only
+// cost time.
+constexpr std::size_t kMaxCovers = 48;
+
+}  // namespace
+
+void Batcher::leaveOutCovered(float coverArea) {
+  covers_.clear();
+  for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
+    const Item& item = items_[sorted_[rank]];
+    if (item.key.blend != BlendMode::Opaque || item.key.mask != MaskMode::None) continue;
+    const std::size_t first = covers_.size();
+    for (std::uint32_t q = 0; q < item.quadCount; ++q) {
+      Cover c{0, 0, 0, 0, rank};
+      if (plainBox(&scratch_[item.firstVertex + q * 4], c.x0, c.y0, c.x1, c.y1)) covers_.push_back(c);
+    }
+    if (covers_.size() == first) continue;
+    // Boxes of one item side by side in a row (the tiles of a backdrop) cover as one.
+    std::sort(covers_.begin() + std::ptrdiff_t(first), covers_.end(), [](const Cover& a, const Cover& b) {
+      return a.y0 != b.y0 ? a.y0 < b.y0 : a.y1 != b.y1 ? a.y1 < b.y1 : a.x0 < b.x0;
+    });
+    std::size_t kept = first;
+    for (std::size_t i = first; i < covers_.size(); ++i) {
+      const Cover& c = covers_[i];
+      if (kept > first && covers_[kept - 1].y0 == c.y0 && covers_[kept - 1].y1 == c.y1 &&
+          covers_[kept - 1].x1 == c.x0) {
+        covers_[kept - 1].x1 = c.x1;
+      } else {
+        covers_[kept++] = covers_[i];
+      }
+    }
+    covers_.resize(kept);
+    covers_.erase(std::remove_if(covers_.begin() + std::ptrdiff_t(first), covers_.end(),
+                                 [coverArea](const Cover& c) { return (c.x1 - c.x0) * (c.y1 - c.y0) < coverArea; }),
+                  covers_.end());
+  }
+  if (covers_.empty()) return;
+  dropped_.assign(scratch_.size() / 4, 0);
+  anyDropped_ = true;
+  if (covers_.size() > kMaxCovers) {
+    const auto area = [](const Cover& c) { return (c.x1 - c.x0) * (c.y1 - c.y0); };
+    std::nth_element(covers_.begin(), covers_.begin() + kMaxCovers, covers_.end(),
+                     [&](const Cover& a, const Cover& b) { return area(a) > area(b); });
+    covers_.resize(kMaxCovers);
+  }
+  for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
+    const Item& item = items_[sorted_[rank]];
+    if (item.key.mask != MaskMode::None) continue;
+    for (std::uint32_t q = 0; q < item.quadCount; ++q) {
+      Vertex* v = &scratch_[item.firstVertex + q * 4];
+      float x0, y0, x1, y1;
+      if (!plainBox(v, x0, y0, x1, y1)) continue;
+      const float ox0 = x0, oy0 = y0, ox1 = x1, oy1 = y1;
+      bool gone = false;
+      for (const Cover& c : covers_) {
+        if (c.rank <= rank || c.x0 >= x1 || c.x1 <= x0 || c.y0 >= y1 || c.y1 <= y0) continue;
+        const bool acrossY = c.y0 <= y0 && c.y1 >= y1, acrossX = c.x0 <= x0 && c.x1 >= x1;
+        if (acrossX && acrossY) {
+          gone = true;
+          break;
+        }
+        // Covered across a whole side: what is left is one box.
+        if (acrossY && c.x0 <= x0)
+          x0 = c.x1;
+        else if (acrossY && c.x1 >= x1)
+          x1 = c.x0;
+        else if (acrossX && c.y0 <= y0)
+          y0 = c.y1;
+        else if (acrossX && c.y1 >= y1)
+          y1 = c.y0;
+      }
+      if (gone) {
+        dropped_[item.firstVertex / 4 + q] = 1;
+        continue;
+      }
+      const Vertex whole[4] = {v[0], v[1], v[2], v[3]};
+      const int pieces = skyline(whole, rank, x0, y0, x1, y1, v);
+      if (pieces == 0) {
+        dropped_[item.firstVertex / 4 + q] = 1;
+      } else if (pieces < 0 && (x0 != ox0 || y0 != oy0 || x1 != ox1 || y1 != oy1)) {
+        cutTo(v, x0, y0, x1, y1);
+      }
+    }
+  }
+}
+
+int Batcher::skyline(const Vertex* whole, std::uint32_t rank, float x0, float y0, float x1, float y1, Vertex* v) {
+  // The boxes standing on the quad's bottom side (a row of buildings in front of the sky) cover
+  // a skyline: above each stretch between their sides, the quad shows from the highest top on.
+  // Worth it only when they cover a good part of the quad and leave it in a few pieces.
+  edges_.clear();
+  float coveredArea = 0;
+  for (const Cover& c : covers_) {
+    if (c.rank <= rank || c.y0 > y0 || c.y1 <= y0 || c.x0 >= x1 || c.x1 <= x0) continue;
+    edges_.push_back(std::max(c.x0, x0));
+    edges_.push_back(std::min(c.x1, x1));
+    coveredArea += (std::min(c.x1, x1) - std::max(c.x0, x0)) * (std::min(c.y1, y1) - y0);
+  }
+  constexpr std::size_t kMostPieces = 24;
+  if (edges_.size() < 2 || coveredArea < 0.25f * (x1 - x0) * (y1 - y0) || edges_.size() > 2 * kMostPieces) return -1;
+  edges_.push_back(x0);
+  edges_.push_back(x1);
+  std::sort(edges_.begin(), edges_.end());
+  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+  // Each stretch's bottom: the highest cover top over the whole stretch (covers overlap freely).
+  pieces_.clear();
+  for (std::size_t i = 0; i + 1 < edges_.size(); ++i) {
+    const float a = edges_[i], b = edges_[i + 1];
+    float bottom = y0;
+    for (const Cover& c : covers_) {
+      if (c.rank <= rank || c.y0 > y0 || c.y1 <= y0 || c.x0 > a || c.x1 < b) continue;
+      bottom = std::max(bottom, c.y1);
+    }
+    if (bottom >= y1) continue;
+    if (!pieces_.empty() && pieces_.back().x1 == a && pieces_.back().y0 == bottom) {
+      pieces_.back().x1 = b;
+    } else {
+      pieces_.push_back(Cover{a, bottom, b, y1, rank});
+    }
+  }
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    Vertex* out = v;
+    if (i > 0) {
+      extra_.push_back(Extra{rank, {}});
+      out = extra_.back().vertices;
+    }
+    std::copy(whole, whole + 4, out);
+    cutTo(out, pieces_[i].x0, pieces_[i].y0, pieces_[i].x1, pieces_[i].y1);
+  }
+  return static_cast<int>(pieces_.size());
+}
+
+void Batcher::finish(DrawList& out, DrawPass& pass, float coverArea) {
   sorted_.resize(items_.size());
   for (std::uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
   const auto before = [this](std::uint32_t a, std::uint32_t b) {
@@ -37,21 +204,37 @@ void Batcher::finish(DrawList& out, DrawPass& pass) {
   };
   // Most frames submit in an order that is already right.
   if (!std::is_sorted(sorted_.begin(), sorted_.end(), before)) std::sort(sorted_.begin(), sorted_.end(), before);
+  anyDropped_ = false;
+  extra_.clear();
+  if (coverArea > 0) leaveOutCovered(coverArea);
+  std::size_t nextExtra = 0;
   out.vertices.reserve(out.vertices.size() + scratch_.size());
   DrawRun* run = nullptr;
   BatchKey runKey;
-  for (std::uint32_t index : sorted_) {
-    const Item& item = items_[index];
-    if (item.quadCount == 0) continue;
+  for (std::uint32_t rank = 0; rank < sorted_.size(); ++rank) {
+    const Item& item = items_[sorted_[rank]];
     const auto firstQuad = static_cast<std::uint32_t>(out.vertices.size() / 4);
-    out.vertices.insert(out.vertices.end(), scratch_.begin() + item.firstVertex,
-                        scratch_.begin() + item.firstVertex + item.quadCount * 4);
+    std::uint32_t shown = 0;
+    const auto from = scratch_.begin() + item.firstVertex;
+    if (!anyDropped_) {
+      out.vertices.insert(out.vertices.end(), from, from + item.quadCount * 4);
+      shown = item.quadCount;
+    } else {
+      for (std::uint32_t q = 0; q < item.quadCount; ++q) {
+        if (dropped_[item.firstVertex / 4 + q]) continue;
+        out.vertices.insert(out.vertices.end(), from + q * 4, from + q * 4 + 4);
+        ++shown;
+      }
+    }
+    for (; nextExtra < extra_.size() && extra_[nextExtra].rank == rank; ++nextExtra, ++shown)
+      out.vertices.insert(out.vertices.end(), extra_[nextExtra].vertices, extra_[nextExtra].vertices + 4);
+    if (shown == 0) continue;
     if (!run || !(runKey == item.key)) {
       pass.runs.push_back(DrawRun{item.key.texture, item.material, item.key.mask, item.key.blend, firstQuad, 0});
       run = &pass.runs.back();
       runKey = item.key;
     }
-    run->quadCount += item.quadCount;
+    run->quadCount += shown;
     if (item.key.mask != MaskMode::None) out.usesMask = true;
   }
   out.images += images_;

@@ -27,8 +27,10 @@ class Batcher {
   void quad(const Vertex& bl, const Vertex& br, const Vertex& tr, const Vertex& tl);
   // Counts one picture drawn (a sprite, a tile, a glyph), however many quads it takes.
   void countImage() { ++images_; }
-  // Sorts and appends the runs to the pass and the vertices to the list.
-  void finish(DrawList& out, DrawPass& pass);
+  // Sorts and appends the runs to the pass and the vertices to the list. With a coverArea, what
+  // an opaque box at least that large (in the pass's units squared) covers is left out of the
+  // quads drawn before it (see leaveOutCovered); small boxes hide too little to pay for the search.
+  void finish(DrawList& out, DrawPass& pass, float coverArea = 0);
   std::size_t itemCount() const { return items_.size(); }
 
  private:
@@ -42,8 +44,33 @@ class Batcher {
     std::uint32_t firstVertex;
     std::uint32_t quadCount;
   };
+  // An axis-aligned box drawn without blending, and the place in the drawing order of its item.
+  struct Cover {
+    float x0, y0, x1, y1;
+    std::uint32_t rank;
+  };
+  // Cuts the quads of the sorted items down to what the largest opaque boxes drawn after them
+  // leave visible: a quad wholly covered is dropped, one covered across a whole side is
+  // shortened to the rest.
+  void leaveOutCovered(float coverArea);
+  // The pieces of a quad (its corners `whole`, cut to x0..x1, y0..y1 so far) left above the
+  // covers that stand on its bottom side: written to v and extra_, how many (0: none shows), or
+  // -1 when that is not worth it.
+  int skyline(const Vertex* whole, std::uint32_t rank, float x0, float y0, float x1, float y1, Vertex* v);
+  // A piece added by skyline, drawn right after the other quads of the item at this rank.
+  struct Extra {
+    std::uint32_t rank;
+    Vertex vertices[4];
+  };
+
   std::vector<Item> items_;
   std::vector<Vertex> scratch_;
+  std::vector<Cover> covers_;
+  std::vector<std::uint8_t> dropped_;  // per quad of scratch_, when anyDropped_
+  bool anyDropped_ = false;
+  std::vector<Extra> extra_;  // in drawing order
+  std::vector<float> edges_;
+  std::vector<Cover> pieces_;
   std::vector<std::uint32_t> sorted_;
   std::uint32_t images_ = 0;
 };

@@ -377,7 +377,9 @@ void RenderSystem::buildDrawList(DrawList& out) {
         }
       }
     }
-    batcher_.finish(out, out.world);
+    // Opaque boxes of a 1024th of the view and more hide what is drawn under them (a backdrop's
+    // buildings the sky); smaller ones hide too little to pay for looking.
+    batcher_.finish(out, out.world, (view.max.x - view.min.x) * (view.max.y - view.min.y) / 1024);
 
     for (ImageEffect* effect : camera->object().getComponents<ImageEffect>()) {
       if (!effect->isActiveAndEnabled()) continue;

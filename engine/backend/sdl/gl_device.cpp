@@ -290,8 +290,10 @@ void GlDevice::drawPass(const DrawList& list, const DrawPass& pass) {
         list.materials[static_cast<std::size_t>(std::clamp<int>(run.material, 0, int(list.materials.size()) - 1))];
     Program* p = program(m.shader);
     if (p->fullScreen) p = program("sprite");  // a full-screen shader on a sprite draws it plain
-    if (p == sprite && untinted(list, run))
-      if (Program* u = builtIn("sprite/untinted"); u && u->ok) p = u;
+    if (p == sprite && untinted(list, run)) {
+      const bool white = m.color == Color{1, 1, 1, 1};
+      if (Program* u = builtIn(white ? "sprite/texture" : "sprite/untinted"); u && u->ok) p = u;
+    }
     if (p != current) {
       glUseProgram(p->id.get());
       if (p->viewProjection >= 0) glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &pass.viewProjection[0][0]);
@@ -374,7 +376,12 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
   // The window has no stencil buffer: a picture with masks is drawn offscreen and copied, as is
   // one that goes through the full-screen pass. An offscreen target of our own has one when the
   // picture needs it.
-  const bool viaOffscreen = list.imageEffect >= 0 || (list.usesMask && framebuffer == 0);
+  // A pass that changes nothing (a tint at "_Alpha" 0, as every tint starts and ends) is left
+  // out: the picture is the same, for a full-screen copy less.
+  const MaterialSnapshot* pass =
+      list.imageEffect >= 0 ? &list.materials[static_cast<std::size_t>(list.imageEffect)] : nullptr;
+  if (pass && gl::passIsClear(pass->shader, pass->floats)) pass = nullptr;
+  const bool viaOffscreen = pass || (list.usesMask && framebuffer == 0);
   const bool effect = viaOffscreen && ensureTarget(effect_, width, height, list.usesMask);
   // The bars beside a letterboxed picture; nothing to do when the picture fills the window.
   if (clearOutside && (x != 0 || y != 0 || width != drawableWidth_ || height != drawableHeight_)) {
@@ -401,8 +408,7 @@ void GlDevice::drawTo(const DrawList& list, GLuint framebuffer, int x, int y, in
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     static const MaterialSnapshot copy{"copy", {1, 1, 1, 1}, {}};
-    const MaterialSnapshot& m =
-        list.imageEffect >= 0 ? list.materials[static_cast<std::size_t>(list.imageEffect)] : copy;
+    const MaterialSnapshot& m = pass ? *pass : copy;
     Program* p = builtIn(m.shader);
     if (!p || !p->ok || !p->fullScreen) p = builtIn("copy");
     glDisable(GL_BLEND);

@@ -41,6 +41,17 @@ void main() {
 }
 )";
 
+// And for those whose main colour is white too: the texture as it is, the least work a pixel
+// can take.
+constexpr std::string_view kTextureFragment = R"(
+uniform sampler2D _MainTex;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+  o_color = texture(_MainTex, v_uv);
+}
+)";
+
 // "_FlashAmount" 0 leaves the sprite as it is, 1 turns every visible pixel white.
 constexpr std::string_view kFlashFragment = R"(
 uniform sampler2D _MainTex;
@@ -112,15 +123,27 @@ const std::vector<ShaderSource>& builtInShaders() {
   static const std::vector<ShaderSource> shaders = {
       {"sprite", kSpriteVertex, kSpriteFragment, false},
       {"sprite/untinted", kSpriteVertex, kUntintedFragment, false},
+      {"sprite/texture", kSpriteVertex, kTextureFragment, false},
       {"flash", kSpriteVertex, kFlashFragment, false},
       {"mask", kSpriteVertex, kMaskFragment, false},
-      {"tint/dialog", kFullScreenVertex, kTintDialog, true},
-      {"tint/die", kFullScreenVertex, kTintDie, true},
-      {"tint/win", kFullScreenVertex, kTintWin, true},
-      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true},
-      {"copy", kFullScreenVertex, kCopy, true},
+      {"tint/dialog", kFullScreenVertex, kTintDialog, true, true},
+      {"tint/die", kFullScreenVertex, kTintDie, true, true},
+      {"tint/win", kFullScreenVertex, kTintWin, true, true},
+      {"tint/newlevel", kFullScreenVertex, kTintNewLevel, true, true},
+      {"copy", kFullScreenVertex, kCopy, true, true},
   };
   return shaders;
+}
+
+bool passIsClear(std::string_view shader, const std::vector<std::pair<std::string, float>>& floats) {
+  for (const ShaderSource& src : builtInShaders()) {
+    if (src.name != shader) continue;
+    if (!src.clearAtZeroAlpha) return false;
+    for (const auto& [name, value] : floats)
+      if (name == "_Alpha") return value <= 0;
+    return true;
+  }
+  return false;
 }
 
 std::string withHeader(std::string_view body, bool es) {

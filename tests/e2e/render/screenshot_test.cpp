@@ -186,8 +186,8 @@ TEST_F(WindowPicture, EachTintLeavesThePictureAtZeroShowsItsLookAtOneAndHalfOfIt
       if (gl == "core") {
         shoot(gl, tint, 0, off);
         if (HasFatalFailure()) return;
-        for (const auto& [x, y] : places)
-          EXPECT_TRUE(near(off.world(x, y), base.world(x, y), 1)) << tint << " at 0, " << x;
+        // At 0 a tint changes nothing: the world is drawn straight to the window, as without it.
+        EXPECT_TRUE(samePicture(off.image(), base.image(), 0)) << tint << " at 0";
       }
       Picture& on = full[gl + " " + tint];
       shoot(gl, tint, 1, on);

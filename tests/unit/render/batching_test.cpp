@@ -1,5 +1,5 @@
 // Turning sprites into runs: sorting, run breaks, masks, the quads of flipped and tiled sprites,
-// and the solid parts of sprites drawn without blending.
+// the solid parts of sprites drawn without blending, and what opaque quads leave hidden.
 
 #include <gtest/gtest.h>
 
@@ -341,6 +341,138 @@ TEST(SolidParts, ASplitSpriteCountsAsOnePicture) {
   ASSERT_EQ(out.world.runs.size(), 2u);  // drawn unblended first, then the soft band over it
   EXPECT_EQ(out.world.runs[0].blend, BlendMode::Opaque);
   EXPECT_EQ(out.world.runs[1].blend, BlendMode::Alpha);
+}
+
+// What the picture shows at a point: the quads drawn there from the last opaque one on, each with
+// its texture and the texture coordinates at the point.
+struct Layer {
+  int texture;
+  float u, v;
+};
+std::vector<Layer> seenAt(const DrawList& l, float x, float y) {
+  std::vector<Layer> seen;
+  for (const DrawRun& run : l.world.runs) {
+    for (std::uint32_t q = run.firstQuad; q < run.firstQuad + run.quadCount; ++q) {
+      const Vertex* v = &l.vertices[q * 4];
+      const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+      const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) continue;
+      const float fx = (x - v[0].x) / (v[1].x - v[0].x), fy = (y - v[0].y) / (v[3].y - v[0].y);
+      if (run.blend == BlendMode::Opaque) seen.clear();
+      seen.push_back({run.texture, v[0].u + (v[1].u - v[0].u) * fx, v[0].v + (v[3].v - v[0].v) * fy});
+    }
+  }
+  return seen;
+}
+
+struct Box {
+  int order;
+  BlendMode blend;
+  float x0, y0, x1, y1;
+  MaskMode mask = MaskMode::None;
+};
+
+// Each box one item of its own texture (its order), its texture coordinates running over [0, 1].
+DrawList drawBoxes(const std::vector<Box>& boxes, float coverArea) {
+  Batcher b;
+  DrawList out;
+  b.begin();
+  for (const Box& x : boxes) {
+    b.beginItem(0, x.order, 0, BatchKey{x.order, nullptr, x.mask, x.blend}, 0);
+    b.quad({x.x0, x.y0, 0, 1, 0xffffffffu}, {x.x1, x.y0, 1, 1, 0xffffffffu}, {x.x1, x.y1, 1, 0, 0xffffffffu},
+           {x.x0, x.y1, 0, 0, 0xffffffffu});
+  }
+  b.finish(out, out.world, coverArea);
+  return out;
+}
+
+TEST(HiddenParts, LeavingOutWhatOpaqueBoxesCoverChangesNothingSeen) {
+  // Backdrops of random boxes: a sky, rows of opaque buildings standing on the ground, blended
+  // things between them, on a grid of whole units so that edges meet.
+  std::uint32_t seed = 7;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  float leftOut = 0;
+  for (int scene = 0; scene < 40; ++scene) {
+    std::vector<Box> boxes{{0, BlendMode::Opaque, 0, 0, 32, 18}};
+    for (int i = 1; i < 30; ++i) {
+      const bool opaque = next(3) != 0;
+      const float x0 = float(next(32)), w = float(1 + next(12)), y0 = next(2) ? 0.f : float(next(18));
+      boxes.push_back({i, opaque ? BlendMode::Opaque : BlendMode::Alpha, x0, y0, x0 + w, y0 + float(1 + next(14)),
+                       next(12) == 0 ? MaskMode::Inside : MaskMode::None});
+    }
+    const DrawList all = drawBoxes(boxes, 0), cut = drawBoxes(boxes, 1);
+    const auto area = [](const DrawList& l) {
+      float a = 0;
+      for (std::size_t q = 0; q < l.vertices.size(); q += 4)
+        a += std::fabs((l.vertices[q + 2].x - l.vertices[q].x) * (l.vertices[q + 2].y - l.vertices[q].y));
+      return a;
+    };
+    leftOut += area(all) - area(cut);
+    for (float y = 0.25f; y < 18; y += 0.5f) {
+      for (float x = 0.25f; x < 32; x += 0.5f) {
+        const auto a = seenAt(all, x, y), c = seenAt(cut, x, y);
+        ASSERT_EQ(a.size(), c.size()) << "scene " << scene << " at " << x << ", " << y;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          ASSERT_EQ(a[i].texture, c[i].texture) << "scene " << scene << " at " << x << ", " << y;
+          ASSERT_NEAR(a[i].u, c[i].u, 1e-5f);
+          ASSERT_NEAR(a[i].v, c[i].v, 1e-5f);
+        }
+      }
+    }
+  }
+  EXPECT_GT(leftOut, 40 * 32 * 18 * 0.2f) << "the scenes leave a good part out, or they test nothing";
+}
+
+TEST(HiddenParts, CoveredQuadsAreDroppedOrCutAndOthersKeptWhole) {
+  using B = BlendMode;
+  const float sky = 32 * 18;
+  struct Case {
+    const char* what;
+    std::vector<Box> boxes;  // the first one is the sky, 32 x 18
+    float skyArea;           // what is left of it
+    std::size_t skyPieces;
+  };
+  const Case cases[] = {
+      {"covered whole", {{0, B::Alpha, 0, 0, 32, 18}, {1, B::Opaque, -1, -1, 40, 20}}, 0, 0},
+      {"covered across its height on the left",
+       {{0, B::Alpha, 0, 0, 32, 18}, {1, B::Opaque, -1, -1, 8, 20}},
+       24 * 18,
+       1},
+      {"two buildings on the ground leave a skyline: four pieces, each from the top it stands on",
+       {{0, B::Opaque, 0, 0, 32, 18}, {1, B::Opaque, 4, -2, 12, 14}, {2, B::Opaque, 12, 0, 20, 10}},
+       sky - 8 * 14 - 8 * 10,
+       4},
+      {"a box floating in the middle leaves it whole",
+       {{0, B::Opaque, 0, 0, 32, 18}, {1, B::Opaque, 8, 4, 24, 14}},
+       sky,
+       1},
+      {"a blended box covers nothing", {{0, B::Opaque, 0, 0, 32, 18}, {1, B::Alpha, -1, -1, 40, 20}}, sky, 1},
+      {"a box drawn before covers nothing", {{1, B::Opaque, 0, 0, 32, 18}, {0, B::Opaque, -1, -1, 40, 20}}, sky, 1},
+      {"a masked box covers nothing",
+       {{0, B::Opaque, 0, 0, 32, 18}, {1, B::Opaque, -1, -1, 40, 20, MaskMode::Inside}},
+       sky,
+       1},
+  };
+  for (const Case& c : cases) {
+    const DrawList l = drawBoxes(c.boxes, 1);
+    float area = 0;
+    std::size_t pieces = 0;
+    for (const DrawRun& run : l.world.runs) {
+      if (run.texture != c.boxes[0].order) continue;
+      for (std::uint32_t q = run.firstQuad; q < run.firstQuad + run.quadCount; ++q, ++pieces) {
+        const Vertex* v = &l.vertices[q * 4];
+        area += std::fabs((v[2].x - v[0].x) * (v[2].y - v[0].y));
+      }
+    }
+    EXPECT_FLOAT_EQ(area, c.skyArea) << c.what;
+    EXPECT_EQ(pieces, c.skyPieces) << c.what;
+  }
+  // Boxes smaller than the area asked for hide nothing: the sky stays one quad.
+  const DrawList small = drawBoxes({{0, B::Opaque, 0, 0, 32, 18}, {1, B::Opaque, -1, -1, 40, 20}}, 42 * 22);
+  EXPECT_EQ(small.vertices.size(), 8u);
 }
 
 }  // namespace
