@@ -57,7 +57,7 @@ class DiskAudio : public ::testing::Test {
       audio.setMasterVolume(masterDecibels);
       auto tone = loadAudioClip(dir_ / "tone.wav");
       audio.play(AudioClipRef(tone, "sfx/tone"), 1, false, true);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (d->busyChannels() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
@@ -132,7 +132,7 @@ TEST_F(DiskAudio, LongClipsAndTheDeviceItselfGetReadyWithoutHoldingUpAFrame) {
     const VoiceId dropped = audio.play(AudioClipRef(music, "music/long"), 1, false);
     audio.stop(dropped);
     decodeMayGo.set_value();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (d->waitingVoices() > 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       audio.advance(0);

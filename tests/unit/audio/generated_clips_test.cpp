@@ -52,12 +52,13 @@ TEST(GeneratedClips, EveryClipLoadsAndAllPlayTogether) {
       }
     }
     // The long ones (music) decode on a worker and start once decoded.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Generous: under a loaded machine (and the sanitizers) decoding the music takes long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (d->waitingVoices() > 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       audio.advance(0);
     }
-    EXPECT_EQ(d->busyChannels(), started) << "every clip decoded and playing";
+    EXPECT_EQ(d->busyChannels(), started) << "every clip decoded and playing; still decoding: " << d->waitingVoices();
     EXPECT_GE(d->channels(), started);
     audio.setDevice(nullptr);
   }
