@@ -8,6 +8,11 @@
 #   chained with BENCH_ON_EXIT, a command the script wants run on the way out too).
 #   Fails (status 1, a message on stderr) when no display could be started.
 #
+# bench_testsprite_fps SPRITES [ARGS...]
+#   The average frame rate of SDL's own sprite test (testsprite2, Debian package libsdl2-tests) at
+#   1280x720 with SPRITES sprites and ARGS, run for TESTSPRITE_SECONDS (default 6); 0 when it
+#   printed none. The environment (DISPLAY, the rasterizer's) is the caller's.
+#
 # bench_instructions PROGRAM [ARGS...]
 #   The instructions PROGRAM ARGS runs, counted by valgrind (cachegrind, no cache simulation; no
 #   hardware counters needed), as one plain number.
@@ -48,4 +53,12 @@ bench_xvfb_stop() {
 bench_instructions() {
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" 2>&1 |
     sed -n 's/.*I *refs: *//p' | tr -d ,
+}
+
+bench_testsprite_fps() {
+  _sprites=$1
+  shift
+  (cd /usr/libexec/installed-tests/SDL2 &&
+    timeout -s INT "${TESTSPRITE_SECONDS:-6}" ./testsprite2 --geometry 1280x720 "$@" "$_sprites" icon.bmp 2>&1 || true) |
+    awk '/frames per second/ { fps = $2 } END { print fps + 0 }'
 }

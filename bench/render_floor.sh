@@ -13,8 +13,6 @@ source tools/setup/deps.sh
 tarvok_ensure_packages
 
 build=${1:-build}
-tests=/usr/libexec/installed-tests/SDL2
-seconds=${TESTSPRITE_SECONDS:-6}
 sprites=${SPRITES:-160}
 cmake --build "$build" --target bench_render_floor >/dev/null
 bench="$build/bench/bench_render_floor"
@@ -24,8 +22,7 @@ bench_xvfb_start
 export LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 
 theirs() {
-  (cd "$tests" && timeout -s INT "$seconds" ./testsprite2 --geometry 1280x720 "$sprites" icon.bmp 2>&1 || true) |
-    awk '/frames per second/ { fps = $2 } END { printf "%.3f\n", (fps > 0 ? 1000 / fps : 0) }'
+  bench_testsprite_fps "$sprites" | awk '{ printf "%.3f\n", ($1 > 0 ? 1000 / $1 : 0) }'
 }
 
 cases="clear opaque opaque+blended:1 opaque+blended:2 cells"

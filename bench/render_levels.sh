@@ -14,34 +14,12 @@ source tools/setup/deps.sh
 tarvok_ensure_packages
 
 build=${1:-build}
-tests=/usr/libexec/installed-tests/SDL2
-seconds=${TESTSPRITE_SECONDS:-6}
 cmake --build "$build" --target bench_render_levels tarvok >/dev/null
 bench=${BENCH:-$build/bench/bench_render_levels}
 
-# A free display for Xvfb, stopped on the way out.
-display=""
-for n in $(seq 150 199); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || { echo "no free display for Xvfb" >&2; exit 1; }
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=$display LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 TARVOK_FRAME_CAP=0 SDL_AUDIODRIVER=dummy
-
-# testsprite2 prints its average frame rate when it quits (SIGINT is its quit event).
-theirs() {
-  (cd "$tests" && timeout -s INT "$seconds" ./testsprite2 --geometry 1280x720 "$1" icon.bmp 2>&1 || true) |
-    awk '/frames per second/ { fps = $2 } END { print fps + 0 }'
-}
+. bench/lib.sh
+bench_xvfb_start
+export LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 TARVOK_FRAME_CAP=0 SDL_AUDIODRIVER=dummy
 
 declare -A ms cpu calls sprites fill uifill tint tfps
 status=0
@@ -59,7 +37,7 @@ for _ in $(seq "${ROUNDS:-3}"); do
   # Theirs, with the sprite count of each level.
   for level in "${!ms[@]}"; do
     n=$(awk -v s="${sprites[$level]}" 'BEGIN { printf "%d", s + 0.5 }')
-    t=$(theirs "$n")
+    t=$(bench_testsprite_fps "$n")
     if awk -v a="$t" -v b="${tfps[$level]:-0}" 'BEGIN { exit !(a > b) }'; then tfps[$level]=$t; fi
   done
 done

@@ -13,8 +13,6 @@ source tools/setup/deps.sh
 tarvok_ensure_packages
 
 build=${1:-build}
-tests=/usr/libexec/installed-tests/SDL2
-seconds=${TESTSPRITE_SECONDS:-6}
 cmake --build "$build" --target bench_render_sprites >/dev/null
 bench="$build/bench/bench_render_sprites"
 
@@ -27,9 +25,7 @@ export LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 TARVOK_VSYNC=0 TARVOK_FRAME_CAP=
 theirs() {
   local renderer=() egl=0
   [ "$1" = es ] && renderer=(--renderer opengles2) egl=1
-  (cd "$tests" && SDL_VIDEO_X11_FORCE_EGL=$egl timeout -s INT "$seconds" ./testsprite2 --geometry 1280x720 \
-    "${renderer[@]}" "$2" icon.bmp 2>&1 || true) |
-    awk '/frames per second/ { fps = $2 } END { print fps + 0 }'
+  SDL_VIDEO_X11_FORCE_EGL=$egl bench_testsprite_fps "$2" "${renderer[@]}"
 }
 # One of our benchmarks as "real_time_ms fps draw_calls" (on the context TARVOK_GL names).
 ours() {
