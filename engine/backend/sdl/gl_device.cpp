@@ -6,6 +6,8 @@
 #include <cstddef>
 
 #include "engine/backend/sdl/gl_shaders.h"
+#include "engine/backend/sdl/png_decoder.h"
+#include "engine/host/read_file.h"
 #include "engine/render/textures.h"
 #include "platform/log.h"
 
@@ -172,6 +174,23 @@ void GlDevice::adoptDecoded(const std::filesystem::path& file, SDL_Surface* rgba
   decoded_[file.lexically_normal().string()].reset(rgba);
 }
 
+SDL_Surface* readRgbaImage(const std::filesystem::path& image) {
+  std::string error;
+  if (const auto bytes = readRegularFile(image, kMaxContentFileBytes, error)) {
+    SDL_Surface* s = nullptr;
+    const bool decoded = decodeRgbaPng(*bytes, [&s](int width, int height) {
+      s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+      return s ? PngTarget{static_cast<std::uint8_t*>(s->pixels), static_cast<std::size_t>(s->pitch)} : PngTarget{};
+    });
+    if (decoded) return s;
+    if (s) SDL_FreeSurface(s);
+  }
+  SDL_Surface* loaded = IMG_Load(image.string().c_str());
+  SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+  if (loaded) SDL_FreeSurface(loaded);
+  return s;
+}
+
 GLuint GlDevice::texture(int id) {
   if (id < 0) id = kWhiteTexture;
   if (static_cast<std::size_t>(id) >= textures_.size()) textures_.resize(static_cast<std::size_t>(id) + 1);
@@ -201,9 +220,7 @@ GLuint GlDevice::texture(int id) {
       rgba = it->second.release();  // decoded once, when the atlas was read
       decoded_.erase(it);
     } else {
-      SDL_Surface* loaded = IMG_Load(src->file.string().c_str());
-      rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-      if (loaded) SDL_FreeSurface(loaded);
+      rgba = readRgbaImage(src->file);
     }
     if (!rgba) {
       logError("render", "cannot read the image {}: {}; drawing a placeholder", src->file.string(), IMG_GetError());

@@ -54,6 +54,10 @@ struct Letterbox {
 // The largest 16:9 rectangle centred in a drawable of this size.
 Letterbox letterbox(int drawableWidth, int drawableHeight);
 
+// An image file as R, G, B, A bytes (SDL_PIXELFORMAT_ABGR8888): the art generators' kind of PNG
+// through the fast reader (png_decoder.h), any other through SDL_image; null when unreadable.
+SDL_Surface* readRgbaImage(const std::filesystem::path& file);
+
 class GlDevice final : public RenderDevice {
  public:
   explicit GlDevice(bool es);

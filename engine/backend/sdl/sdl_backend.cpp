@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "engine/backend/sdl/gl_device.h"
-#include "engine/backend/sdl/png_decoder.h"
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_input.h"
-#include "engine/host/read_file.h"
 #include "engine/host/runtime.h"
 #include "engine/render/atlas.h"
 #include "engine/render/render_system.h"
@@ -34,28 +32,9 @@ std::vector<SdlEventHandler>& eventHandlers() {
 
 // What the pixels of each rectangle cover (engine/render/atlas.h), on a worker thread. The decoded
 // image goes to the device afterwards, which makes the texture from it: each image is decoded once.
-// The image as R, G, B, A bytes: the art generators' kind of PNG through the fast reader, any
-// other through SDL_image.
-SDL_Surface* readRgba(const std::filesystem::path& image) {
-  std::string error;
-  if (const auto bytes = readRegularFile(image, kMaxContentFileBytes, error)) {
-    SDL_Surface* s = nullptr;
-    const bool decoded = decodeRgbaPng(*bytes, [&s](int width, int height) {
-      s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
-      return s ? PngTarget{static_cast<std::uint8_t*>(s->pixels), static_cast<std::size_t>(s->pitch)} : PngTarget{};
-    });
-    if (decoded) return s;
-    if (s) SDL_FreeSurface(s);
-  }
-  SDL_Surface* loaded = IMG_Load(image.string().c_str());
-  SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-  if (loaded) SDL_FreeSurface(loaded);
-  return s;
-}
-
 bool findOpaqueBounds(const std::filesystem::path& image, std::vector<SpriteCoverage>& rects, GlDevice* device,
                       std::function<void()>& onMainLoop) {
-  SDL_Surface* s = readRgba(image);
+  SDL_Surface* s = readRgbaImage(image);
   if (!s) return false;
   for (SpriteCoverage& r : rects) measureCoverage(static_cast<const std::uint8_t*>(s->pixels), s->w, s->h, s->pitch, r);
   if (device) {
